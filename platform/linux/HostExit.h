@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "platform/ProgramExit.h"
+
+namespace platform::linux_host {
+
+// Ends the program after the host layer has put the terminal back. Every wait
+// of the host layer calls ExitOnSignal so that SIGTERM and SIGHUP end it too.
+class HostExit : public ProgramExit {
+ public:
+  // Run in reverse order of registration, once, on every exit path.
+  void AtExit(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
+  [[noreturn]] void Exit(int code) override;
+  // Ends the program when an ending signal arrived (exit code 128 + signal).
+  void ExitOnSignal();
+
+ private:
+  void RunCleanups();
+  std::vector<std::function<void()>> cleanups_;
+};
+
+}  // namespace platform::linux_host

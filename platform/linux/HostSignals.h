@@ -1,0 +1,19 @@
+#pragma once
+
+namespace platform::linux_host {
+
+// SIGTERM, SIGHUP and SIGINT end the program cleanly; SIGWINCH reports a new
+// window size. Handlers only note the signal and wake any poll that watches
+// WakeFd(); the waits of the host layer act on it.
+class HostSignals {
+ public:
+  static void Install();
+  // Readable after any of the signals arrived; drained by TakeResize.
+  static int WakeFd();
+  // The ending signal that arrived, or 0.
+  static int TerminationSignal();
+  // True once per window-size change.
+  static bool TakeResize();
+};
+
+}  // namespace platform::linux_host

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <utility>
+#include <vector>
+
+#include "platform/ConsoleDevice.h"
+
+namespace fakes {
+
+// Thrown when the code under test waits for a key that the test never typed.
+struct KeysExhausted {};
+
+class FakeConsoleDevice : public platform::ConsoleDevice {
+ public:
+  void Type(std::uint8_t character) { keys_.push_back({character, 0}); }
+  void TypeExtended(std::uint8_t scanCode) { keys_.push_back({0, scanCode}); }
+  void Type(platform::BiosKey key) { keys_.push_back(key); }
+  std::size_t KeysLeft() const { return keys_.size(); }
+
+  void Teletype(std::uint8_t byte) override { teletype.push_back(byte); }
+  void TakeOver() override { ++takeOvers; }
+  void Refresh() override { ++refreshes; }
+  void Beep() override { ++beeps; }
+  void Tone(std::uint16_t hertz, std::uint16_t milliseconds) override { tones.emplace_back(hertz, milliseconds); }
+  bool KeyWaiting() override { return !keys_.empty(); }
+  platform::BiosKey WaitKey() override {
+    if (keys_.empty()) throw KeysExhausted{};
+    platform::BiosKey key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+
+  std::vector<std::uint8_t> teletype;
+  int takeOvers = 0;
+  int refreshes = 0;
+  int beeps = 0;
+  std::vector<std::pair<std::uint16_t, std::uint16_t>> tones;
+
+ private:
+  std::deque<platform::BiosKey> keys_;
+};
+
+}  // namespace fakes

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/ProgramExit.h"
+
+namespace fakes {
+
+// Thrown where the program would end, so a test can see the exit code.
+struct ExitCalled {
+  int code;
+};
+
+class FakeExit : public platform::ProgramExit {
+ public:
+  [[noreturn]] void Exit(int code) override { throw ExitCalled{code}; }
+};
+
+}  // namespace fakes

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "platform/Uart8250.h"
+#include "platform/UartPorts.h"
+
+namespace fakes {
+
+// Thrown when the code under test waits for a byte that the script will never send.
+struct ScriptExhausted {};
+
+// Plays the remote system on the register level and records every access.
+class ScriptedUart : public platform::UartPorts {
+ public:
+  enum class Op { In, Out, DisableInterrupts, EnableInterrupts, ShiftState };
+  struct Access {
+    Op op;
+    std::uint16_t port = 0;
+    std::uint8_t value = 0;
+    bool operator==(const Access&) const = default;
+  };
+
+  explicit ScriptedUart(std::uint16_t base = 0x3F8) : base_(base) {}
+
+  // Bytes the remote system sends, in order.
+  void Send(std::initializer_list<std::uint8_t> bytes) { incoming_.insert(incoming_.end(), bytes); }
+  void Send(const std::vector<std::uint8_t>& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  // Called with every byte the PC transmits; may queue the remote system's answer.
+  void OnTransmit(std::function<void(std::uint8_t)> responder) { responder_ = std::move(responder); }
+  void SetShiftState(std::uint8_t state) { shiftState_ = state; }
+  // Stop recording register accesses (long byte streams).
+  void SetRecording(bool on) { recording_ = on; }
+
+  const std::vector<std::uint8_t>& Transmitted() const { return transmitted_; }
+  const std::vector<Access>& Accesses() const { return accesses_; }
+  std::size_t Pending() const { return incoming_.size(); }
+  void ClearRecords() {
+    transmitted_.clear();
+    accesses_.clear();
+  }
+
+  std::uint8_t In(std::uint16_t port) override {
+    std::uint8_t value = Read(port - base_);
+    Record({Op::In, port, value});
+    return value;
+  }
+  void Out(std::uint16_t port, std::uint8_t value) override {
+    Record({Op::Out, port, value});
+    Write(port - base_, value);
+  }
+  void DisableInterrupts() override { Record({Op::DisableInterrupts}); }
+  void EnableInterrupts() override { Record({Op::EnableInterrupts}); }
+  std::uint8_t ShiftState() override {
+    Record({Op::ShiftState, 0, shiftState_});
+    return shiftState_;
+  }
+
+  // The largest run of empty status reads before the script is taken as done.
+  static constexpr int SilentReadLimit = 200000;
+
+ private:
+  std::uint8_t Read(int offset) {
+    using namespace platform::uart8250;
+    if (offset == DataRegister && !latched_) {
+      if (incoming_.empty()) return 0;
+      std::uint8_t byte = incoming_.front();
+      incoming_.pop_front();
+      return byte;
+    }
+    if (offset == LineStatusRegister) {
+      if (!incoming_.empty()) {
+        silentReads_ = 0;
+        return LineStatusDataReady | LineStatusTransmitHoldingEmpty;
+      }
+      if (++silentReads_ > SilentReadLimit) throw ScriptExhausted{};
+      return LineStatusTransmitHoldingEmpty;
+    }
+    return 0;
+  }
+
+  void Write(int offset, std::uint8_t value) {
+    using namespace platform::uart8250;
+    if (offset == LineControlRegister) latched_ = (value & LineControlDivisorLatch) != 0;
+    if (offset == DataRegister && !latched_) {
+      transmitted_.push_back(value);
+      if (responder_) responder_(value);
+    }
+  }
+
+  void Record(const Access& access) {
+    if (recording_) accesses_.push_back(access);
+  }
+
+  std::uint16_t base_;
+  std::deque<std::uint8_t> incoming_;
+  std::vector<std::uint8_t> transmitted_;
+  std::vector<Access> accesses_;
+  std::function<void(std::uint8_t)> responder_;
+  std::uint8_t shiftState_ = 0;
+  bool latched_ = false;
+  bool recording_ = true;
+  int silentReads_ = 0;
+};
+
+}  // namespace fakes
