@@ -1,0 +1,23 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+namespace platform::linux_host {
+
+// What stands for the PC's hardware on this host, read once at start from the
+// environment (ZEBTERM_COM1..4, ZEBTERM_DRIVE_A..E, ZEBTERM_LPT1, ZEBTERM_TRACE).
+struct HostSettings {
+  std::array<std::string, 4> serialDevices;              // COM1..COM4
+  std::array<std::optional<std::string>, 5> driveRoots;  // A..E; unmapped when empty
+  std::optional<std::string> printer;                    // a path or "|command"; unset: the spooler
+  std::optional<std::string> tracePath;
+
+  // startDirectory is where the program started: drive C unless ZEBTERM_DRIVE_C says otherwise.
+  static HostSettings FromEnvironment(const std::string& startDirectory);
+  // The device of a UART base address (0x3F8 COM1, 0x2F8 COM2, 0x3E8 COM3, 0x2E8 COM4).
+  const std::string* SerialDeviceAt(unsigned baseAddress) const;
+};
+
+}  // namespace platform::linux_host
