@@ -12,7 +12,7 @@ void HostExit::RunCleanups() {
   for (auto it = cleanups.rbegin(); it != cleanups.rend(); ++it) (*it)();
 }
 
-void HostExit::Exit(int code) {
+void HostExit::End(int code) {
   RunCleanups();
   std::exit(code);
 }

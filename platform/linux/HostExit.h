@@ -13,9 +13,11 @@ class HostExit : public ProgramExit {
  public:
   // Run in reverse order of registration, once, on every exit path.
   void AtExit(std::function<void()> cleanup) { cleanups_.push_back(std::move(cleanup)); }
-  [[noreturn]] void Exit(int code) override;
   // Ends the program when an ending signal arrived (exit code 128 + signal).
   void ExitOnSignal();
+
+ protected:
+  void End(int code) override;
 
  private:
   void RunCleanups();

@@ -10,8 +10,8 @@ struct ExitCalled {
 };
 
 class FakeExit : public platform::ProgramExit {
- public:
-  [[noreturn]] void Exit(int code) override { throw ExitCalled{code}; }
+ protected:
+  void End(int code) override { throw ExitCalled{code}; }
 };
 
 }  // namespace fakes

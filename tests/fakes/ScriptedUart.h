@@ -24,14 +24,14 @@ class ScriptedUart : public platform::UartPorts {
     bool operator==(const Access&) const = default;
   };
 
-  explicit ScriptedUart(std::uint16_t base = 0x3F8) : base_(base) {}
-
   // Bytes the remote system sends, in order.
   void Send(std::initializer_list<std::uint8_t> bytes) { incoming_.insert(incoming_.end(), bytes); }
   void Send(const std::vector<std::uint8_t>& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
   // Called with every byte the PC transmits; may queue the remote system's answer.
   void OnTransmit(std::function<void(std::uint8_t)> responder) { responder_ = std::move(responder); }
   void SetShiftState(std::uint8_t state) { shiftState_ = state; }
+  // The user holds the abort chord once the line has been silent this long.
+  void HoldChordAfterSilentReads(int reads) { chordAfter_ = reads; }
   // Stop recording register accesses (long byte streams).
   void SetRecording(bool on) { recording_ = on; }
 
@@ -44,13 +44,13 @@ class ScriptedUart : public platform::UartPorts {
   }
 
   std::uint8_t In(std::uint16_t port) override {
-    std::uint8_t value = Read(port - base_);
+    std::uint8_t value = Read(port & 7);  // every COM base is a multiple of 8
     Record({Op::In, port, value});
     return value;
   }
   void Out(std::uint16_t port, std::uint8_t value) override {
     Record({Op::Out, port, value});
-    Write(port - base_, value);
+    Write(port & 7, value);
   }
   void DisableInterrupts() override { Record({Op::DisableInterrupts}); }
   void EnableInterrupts() override { Record({Op::EnableInterrupts}); }
@@ -77,6 +77,7 @@ class ScriptedUart : public platform::UartPorts {
         return LineStatusDataReady | LineStatusTransmitHoldingEmpty;
       }
       if (++silentReads_ > SilentReadLimit) throw ScriptExhausted{};
+      if (chordAfter_ >= 0 && silentReads_ >= chordAfter_) shiftState_ = platform::uart8250::AbortChord;
       return LineStatusTransmitHoldingEmpty;
     }
     return 0;
@@ -95,7 +96,6 @@ class ScriptedUart : public platform::UartPorts {
     if (recording_) accesses_.push_back(access);
   }
 
-  std::uint16_t base_;
   std::deque<std::uint8_t> incoming_;
   std::vector<std::uint8_t> transmitted_;
   std::vector<Access> accesses_;
@@ -104,6 +104,7 @@ class ScriptedUart : public platform::UartPorts {
   bool latched_ = false;
   bool recording_ = true;
   int silentReads_ = 0;
+  int chordAfter_ = -1;
 };
 
 }  // namespace fakes

@@ -1,0 +1,83 @@
+#include "serial/PortSettings.h"
+
+#include <array>
+
+#include "platform/ProgramExit.h"
+#include "terminal/Console.h"
+
+namespace serial {
+namespace {
+
+struct PortRow {
+  std::string_view parameter;
+  std::string_view portName;
+  std::uint16_t baseAddress;
+};
+struct SpeedRow {
+  std::string_view parameter;
+  std::uint16_t divisor;
+};
+
+constexpr std::array<PortRow, 4> Ports = {{
+    {"1", "COM1", 0x3F8},
+    {"2", "COM2", 0x2F8},
+    {"3", "COM3", 0x3E8},
+    {"4", "COM4", 0x2E8},
+}};
+constexpr std::array<SpeedRow, 4> Speeds = {{{"9600", 12}, {"19200", 6}, {"38400", 3}, {"57600", 2}}};
+
+constexpr std::uint8_t Bel = 0x07;
+
+bool IsSeparator(char c) { return static_cast<std::uint8_t>(c) <= 32; }
+
+// The next parameter of the tail, which is consumed up to its end.
+Parameter TakeParameter(std::string_view& tail) {
+  std::size_t start = 0;
+  while (start < tail.size() && IsSeparator(tail[start])) ++start;
+  std::size_t end = start;
+  while (end < tail.size() && !IsSeparator(tail[end])) ++end;
+  Parameter parameter{tail.substr(start, end - start)};
+  tail.remove_prefix(end);
+  return parameter;
+}
+
+void RefuseParameter(terminal::Console& console, platform::ProgramExit& exit) {
+  console.WriteChar(Bel);
+  console.WriteLine();
+  console.WriteChar(Bel);
+  console.WriteLine();
+  console.WriteText("Parameter nicht erlaubt");
+  console.WriteLine();
+  console.WriteLine();
+  exit.Exit(0);
+}
+
+}  // namespace
+
+bool ApplyPortParameter(PortSettings& settings, const Parameter& parameter) {
+  for (const PortRow& row : Ports) {
+    if (parameter == row.parameter) {
+      settings.portName.Assign(row.portName);
+      settings.baseAddress = row.baseAddress;
+      return true;
+    }
+  }
+  for (const SpeedRow& row : Speeds) {
+    if (parameter == row.parameter) {
+      settings.baudText.Assign(row.parameter);
+      settings.divisor = row.divisor;
+      return true;
+    }
+  }
+  return parameter.Empty();
+}
+
+void ReadPortSettings(PortSettings& settings, std::string_view commandTail, terminal::Console& console,
+                      platform::ProgramExit& exit) {
+  settings = PortSettings{};
+  for (int i = 0; i < 2; ++i) {
+    if (!ApplyPortParameter(settings, TakeParameter(commandTail))) RefuseParameter(console, exit);
+  }
+}
+
+}  // namespace serial

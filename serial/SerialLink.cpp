@@ -1,0 +1,93 @@
+#include "serial/SerialLink.h"
+
+#include "platform/Uart8250.h"
+#include "terminal/Console.h"
+
+namespace serial {
+
+using namespace platform::uart8250;
+
+namespace {
+constexpr std::uint8_t Cr = 0x0D;
+}
+
+SerialLink::SerialLink(platform::UartPorts& ports, const PortSettings& settings, terminal::Console& console,
+                       platform::ProgramExit& exit)
+    : ports_(ports), settings_(settings), console_(console), exit_(exit) {}
+
+std::uint8_t SerialLink::Status() {
+  return ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + LineStatusRegister));
+}
+
+void SerialLink::LinesUp() {
+  ports_.DisableInterrupts();
+  ports_.Out(static_cast<std::uint16_t>(settings_.baseAddress + ModemControlRegister), ModemControlLinesUp);
+}
+
+void SerialLink::LinesDown() {
+  ports_.Out(static_cast<std::uint16_t>(settings_.baseAddress + ModemControlRegister), 0x00);
+  ports_.EnableInterrupts();
+}
+
+bool SerialLink::Connect() {
+  const std::uint16_t base = settings_.baseAddress;
+  auto reg = [base](std::uint16_t offset) { return static_cast<std::uint16_t>(base + offset); };
+  ports_.DisableInterrupts();
+  ports_.Out(reg(LineControlRegister), 0x00);
+  ports_.In(reg(DataRegister));
+  ports_.In(reg(DataRegister));
+  ports_.Out(reg(LineControlRegister), LineControlDivisorLatch);
+  ports_.Out(reg(DataRegister), static_cast<std::uint8_t>(settings_.divisor & 0xFF));
+  ports_.Out(reg(InterruptEnableRegister), static_cast<std::uint8_t>(settings_.divisor >> 8));
+  ports_.Out(reg(LineControlRegister), LineControl8N1);
+  ports_.Out(reg(InterruptEnableRegister), 0x00);
+  ports_.Out(reg(ModemControlRegister), ModemControlLinesUp);
+
+  bool ready = false;
+  for (int attempt = 0; attempt < HandshakeAttempts && !ready; ++attempt) {
+    ports_.Out(reg(DataRegister), Cr);
+    if (trace_ != nullptr) trace_->Sent(Cr);
+    for (int poll = 0; poll < PollsPerAttempt && !ready; ++poll) {
+      ready = (Status() & LineStatusDataReady) != 0;
+    }
+  }
+  bool answered = false;
+  if (ready) {
+    std::uint8_t answer = ports_.In(reg(DataRegister));
+    if (trace_ != nullptr) trace_->Received(answer);
+    answered = answer == Cr;
+  }
+  ports_.Out(reg(ModemControlRegister), 0x00);
+  ports_.EnableInterrupts();
+
+  while (console_.KeyPressed()) console_.ReadKey();
+  return answered;
+}
+
+std::uint8_t SerialLink::ReceiveByte() {
+  LinesUp();
+  for (;;) {
+    if ((ports_.ShiftState() & AbortChord) == AbortChord) exit_.Exit(0);
+    if ((Status() & LineStatusDataReady) != 0) break;
+  }
+  std::uint8_t byte = ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + DataRegister));
+  LinesDown();
+  if (trace_ != nullptr) trace_->Received(byte);
+  return byte;
+}
+
+void SerialLink::SendByte(std::uint8_t byte) {
+  LinesUp();
+  ports_.Out(static_cast<std::uint16_t>(settings_.baseAddress + DataRegister), byte);
+  while ((Status() & LineStatusTransmitHoldingEmpty) == 0) {
+  }
+  LinesDown();
+  if (trace_ != nullptr) trace_->Sent(byte);
+}
+
+void SerialLink::SendCounted(const common::CountedString<80>& text) {
+  SendByte(text.Length());
+  for (std::size_t i = 0; i < text.Length(); ++i) SendByte(text[i]);
+}
+
+}  // namespace serial

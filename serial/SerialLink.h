@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+
+#include "common/CountedString.h"
+#include "platform/ProgramExit.h"
+#include "platform/UartPorts.h"
+#include "serial/LineTrace.h"
+#include "serial/PortSettings.h"
+
+namespace terminal {
+class Console;
+}
+
+namespace serial {
+
+// The PC's end of the line, driven by polling the UART's registers. DTR and
+// RTS are up only while one byte is awaited or sent, so the remote system can
+// tell when the PC is ready for the next one.
+class SerialLink {
+ public:
+  SerialLink(platform::UartPorts& ports, const PortSettings& settings, terminal::Console& console,
+             platform::ProgramExit& exit);
+
+  bool Connect();
+  std::uint8_t ReceiveByte();
+  void SendByte(std::uint8_t byte);
+  template <std::size_t N>
+  void SendString(const common::CountedString<N>& text) {
+    SendCounted(common::CountedString<80>{text.View()});
+  }
+
+  void SetTrace(LineTrace* trace) { trace_ = trace; }
+  LineTrace* Trace() const { return trace_; }
+
+  static constexpr int HandshakeAttempts = 8;
+  static constexpr int PollsPerAttempt = 10000;
+
+ private:
+  void SendCounted(const common::CountedString<80>& text);
+  std::uint8_t Status();
+  void LinesUp();
+  void LinesDown();
+
+  platform::UartPorts& ports_;
+  const PortSettings& settings_;
+  terminal::Console& console_;
+  platform::ProgramExit& exit_;
+  LineTrace* trace_ = nullptr;
+};
+
+}  // namespace serial

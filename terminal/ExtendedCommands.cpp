@@ -1,0 +1,44 @@
+#include "terminal/ExtendedCommands.h"
+
+#include "serial/SerialLink.h"
+#include "terminal/Console.h"
+
+namespace terminal {
+
+ExtendedCommands::ExtendedCommands(serial::SerialLink& link, Console& console) : link_(link), console_(console) {
+  Serve(0, "ScreenSize", "", [this] { ScreenSize(); });
+  Serve(10, "SetCursor", "col row", [this] { SetCursor(); });
+  Serve(13, "DimText", "", [this] { console_.SetDim(); });
+  Serve(14, "BrightText", "", [this] { console_.SetBright(); });
+}
+
+void ExtendedCommands::Serve(std::uint8_t code, std::string_view name, std::string_view arguments,
+                             Handler handler) {
+  if (code < CommandCount) table_[code] = Entry{name, arguments, std::move(handler)};
+}
+
+const ExtendedCommands::Entry* ExtendedCommands::Find(std::uint8_t code) const {
+  if (code >= CommandCount || !table_[code].handler) return nullptr;
+  return &table_[code];
+}
+
+void ExtendedCommands::DispatchExtendedCommand() {
+  std::uint8_t code = link_.ReceiveByte();
+  const Entry* entry = Find(code);
+  if (entry == nullptr) return;
+  if (serial::LineTrace* trace = link_.Trace()) trace->BeginCommand(entry->name, entry->arguments);
+  entry->handler();
+}
+
+void ExtendedCommands::ScreenSize() {
+  link_.SendByte(79);
+  link_.SendByte(24);
+}
+
+void ExtendedCommands::SetCursor() {
+  std::uint8_t column = link_.ReceiveByte();
+  std::uint8_t row = link_.ReceiveByte();
+  console_.MoveCursor(static_cast<std::uint8_t>(column + 1), static_cast<std::uint8_t>(row + 1));
+}
+
+}  // namespace terminal
