@@ -73,7 +73,7 @@ TEST(ByteLoop, ControlCodesAct) {
   rig.console.ClearScreen();
   // Fill two rows, then clear from the middle of the first with VT.
   std::vector<std::uint8_t> bytes(160, 'x');
-  for (std::uint8_t glyph : {0x1B, 0x7F, 0x09, 0x00}) bytes.push_back(glyph);
+  for (int glyph : {0x1B, 0x7F, 0x09, 0x00}) bytes.push_back(static_cast<std::uint8_t>(glyph));
   EXPECT_EQ(rig.Play(bytes), -1);
   EXPECT_EQ(rig.Row(3).substr(0, 3), "\x1B\x7F\x09");
   EXPECT_EQ(rig.At(4, 3).character, 0x00);
