@@ -11,8 +11,10 @@ class LineTrace {
   virtual ~LineTrace() = default;
   virtual void Received(std::uint8_t byte) = 0;
   virtual void Sent(std::uint8_t byte) = 0;
-  // A command begins: its name and the names of its arguments as they will arrive.
+  // The byte just received was the code of this command; its arguments
+  // arrive under these names (a name ending in '*' covers all the rest).
   virtual void BeginCommand(std::string_view name, std::string_view arguments) = 0;
+  virtual void EndCommand() = 0;
 };
 
 }  // namespace serial

@@ -25,9 +25,17 @@ const ExtendedCommands::Entry* ExtendedCommands::Find(std::uint8_t code) const {
 void ExtendedCommands::DispatchExtendedCommand() {
   std::uint8_t code = link_.ReceiveByte();
   const Entry* entry = Find(code);
-  if (entry == nullptr) return;
-  if (serial::LineTrace* trace = link_.Trace()) trace->BeginCommand(entry->name, entry->arguments);
+  serial::LineTrace* trace = link_.Trace();
+  if (entry == nullptr) {
+    if (trace != nullptr) {
+      trace->BeginCommand("(none)", "");
+      trace->EndCommand();
+    }
+    return;
+  }
+  if (trace != nullptr) trace->BeginCommand(entry->name, entry->arguments);
   entry->handler();
+  if (trace != nullptr) trace->EndCommand();
 }
 
 void ExtendedCommands::ScreenSize() {
