@@ -59,8 +59,9 @@ class ScriptedUart : public platform::UartPorts {
     return shiftState_;
   }
 
-  // The largest run of empty status reads before the script is taken as done.
-  static constexpr int SilentReadLimit = 200000;
+  // The longest run of empty status reads before the script is taken as done:
+  // longer than a whole handshake.
+  void SetSilentReadLimit(int reads) { silentReadLimit_ = reads; }
 
  private:
   std::uint8_t Read(int offset) {
@@ -76,7 +77,7 @@ class ScriptedUart : public platform::UartPorts {
         silentReads_ = 0;
         return LineStatusDataReady | LineStatusTransmitHoldingEmpty;
       }
-      if (++silentReads_ > SilentReadLimit) throw ScriptExhausted{};
+      if (++silentReads_ > silentReadLimit_) throw ScriptExhausted{};
       if (chordAfter_ >= 0 && silentReads_ >= chordAfter_) shiftState_ = platform::uart8250::AbortChord;
       return LineStatusTransmitHoldingEmpty;
     }
@@ -105,6 +106,7 @@ class ScriptedUart : public platform::UartPorts {
   bool recording_ = true;
   int silentReads_ = 0;
   int chordAfter_ = -1;
+  int silentReadLimit_ = 200000;
 };
 
 }  // namespace fakes
