@@ -14,6 +14,21 @@ void StoreLength(Block& block, std::uint32_t total) {
 
 }  // namespace
 
+void BlockWriter::PutBytes(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const std::size_t n = std::min(count, BlockSize - fill_);
+    std::copy_n(bytes, n, block_.begin() + fill_);
+    fill_ = static_cast<std::uint16_t>(fill_ + n);
+    byteTotal_ += static_cast<std::uint32_t>(n);
+    bytes += n;
+    count -= n;
+    if (fill_ == BlockSize) {
+      EmitFullBlock();
+      fill_ = 0;
+    }
+  }
+}
+
 void BlockWriter::WriteOut(const Block& block) {
   if (error_ == 0) error_ = sink_.WriteBlock(block);
 }

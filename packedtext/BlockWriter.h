@@ -25,6 +25,8 @@ class BlockWriter {
     }
   }
 
+  void PutBytes(const std::uint8_t* bytes, std::size_t count);
+
   // Writes what is left and fills in the length field.
   ConversionResult Finish();
   // Writes what is left without touching the length field, which stays 0 to

@@ -8,7 +8,7 @@
 namespace packedtext {
 namespace {
 
-std::size_t LeadingSpaces(const Line& line) {
+std::size_t LeadingSpaces(const LineBuffer& line) {
   std::size_t n = 0;
   while (n < line.Length() && line[n] == Sp) ++n;
   return n;
@@ -16,11 +16,11 @@ std::size_t LeadingSpaces(const Line& line) {
 
 // Spaces beyond what one count byte holds are written as characters, so the
 // line reads back exactly.
-void PutLine(BlockWriter& writer, const Line& line) {
+void PutLine(BlockWriter& writer, const LineBuffer& line) {
   const std::size_t indent = std::min(LeadingSpaces(line), MaxIndent);
   writer.PutByte(Dle);
   writer.PutByte(static_cast<std::uint8_t>(CountBias + indent));
-  for (std::size_t i = indent; i < line.Length(); ++i) writer.PutByte(line[i]);
+  writer.PutBytes(line.Data() + indent, line.Length() - indent);
   writer.PutByte(Cr);
 }
 
@@ -31,7 +31,7 @@ ConversionResult PackText(ByteSource& plain, PackedSink& packed, LineEcho& echo)
   for (std::size_t i = 0; i < HeaderSize; ++i) writer.PutByte(0);
 
   PlainLineReader reader(plain);
-  Line line;
+  LineBuffer line;
   for (;;) {
     const PlainLineReader::Status status = reader.ReadLine(line);
     if (status == PlainLineReader::Status::End) break;

@@ -1,45 +1,41 @@
 #include "packedtext/PlainLineReader.h"
 
+#include "packedtext/ByteScan.h"
+
 namespace packedtext {
 
-int PlainLineReader::Peek() {
-  if (position_ == count_) {
-    if (sourceEnded_) return NoByte;
-    const ReadResult got = source_.Read(chunk_);
-    position_ = 0;
-    count_ = got.count;
-    if (got.error != 0) error_ = got.error;
-    if (got.error != 0 || got.count < chunk_.size()) sourceEnded_ = true;
-    if (count_ == 0) return NoByte;
-  }
-  return chunk_[position_];
+bool PlainLineReader::Available() {
+  if (position_ < count_) return true;
+  if (sourceEnded_) return false;
+  const ReadResult got = source_.Read(chunk_);
+  position_ = 0;
+  count_ = got.count;
+  if (got.error != 0) error_ = got.error;
+  if (got.error != 0 || got.count < chunk_.size()) sourceEnded_ = true;
+  return count_ > 0;
 }
 
-int PlainLineReader::Next() {
-  const int c = Peek();
-  if (c != NoByte) ++position_;
-  return c;
-}
-
-PlainLineReader::Status PlainLineReader::ReadLine(Line& line) {
+PlainLineReader::Status PlainLineReader::ReadLine(LineBuffer& line) {
   line.Clear();
   if (textEnded_) return Status::End;
-  int c = Peek();
-  if (c == NoByte) return error_ != 0 ? Status::Failed : Status::End;
-  if (c == CtrlZ) {
+  if (!Available()) return error_ != 0 ? Status::Failed : Status::End;
+  if (chunk_[position_] == CtrlZ) {
     textEnded_ = true;
     return Status::End;
   }
-  while ((c = Next()) != NoByte) {
-    if (c == CtrlZ) {
+  while (Available()) {
+    const std::uint8_t* run = chunk_.data() + position_;
+    const std::size_t left = count_ - position_;
+    const std::size_t n = FindFirstOf<Cr, CtrlZ>(run, left);
+    line.Append(run, n);  // past 255 characters the rest is dropped
+    position_ += n;
+    if (n == left) continue;
+    if (chunk_[position_++] == CtrlZ) {
       textEnded_ = true;
       return Status::GotLine;
     }
-    if (c == Cr) {
-      if (Peek() == Lf) Next();
-      return Status::GotLine;
-    }
-    line.Append(static_cast<std::uint8_t>(c));  // past 255 characters this drops the byte
+    if (Available() && chunk_[position_] == Lf) ++position_;
+    return Status::GotLine;
   }
   return error_ != 0 ? Status::Failed : Status::GotLine;
 }

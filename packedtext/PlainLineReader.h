@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "packedtext/ByteStreams.h"
+#include "packedtext/LineBuffer.h"
 #include "packedtext/PackedFormat.h"
 
 namespace packedtext {
@@ -18,17 +19,15 @@ class PlainLineReader {
 
   explicit PlainLineReader(ByteSource& source) : source_(source) {}
 
-  Status ReadLine(Line& line);
+  Status ReadLine(LineBuffer& line);
   std::uint8_t Error() const { return error_; }
 
  private:
-  static constexpr int NoByte = -1;
-
-  int Peek();
-  int Next();
+  // Makes at least one byte available unless the source is used up.
+  bool Available();
 
   ByteSource& source_;
-  std::array<std::uint8_t, BlockSize> chunk_{};
+  std::array<std::uint8_t, 16 * BlockSize> chunk_{};
   std::size_t position_ = 0;
   std::size_t count_ = 0;
   bool sourceEnded_ = false;

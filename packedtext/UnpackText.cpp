@@ -2,75 +2,77 @@
 
 #include <array>
 
+#include "packedtext/ByteScan.h"
+#include "packedtext/LineBuffer.h"
 #include "packedtext/PackedFormat.h"
 
 namespace packedtext {
 namespace {
 
-constexpr std::array<std::uint8_t, 2> PlainLineEnd = {Cr, Lf};
+// Records are read several at a time: the reader's state carries over from
+// one record to the next, so their borders change nothing.
+constexpr std::size_t RecordsPerRead = 64;
 
-enum class Step { Next, LineDone, TextDone };
-
-// The reader's state, which carries over from one record to the next.
-class Unpacker {
- public:
-  Step Take(std::uint8_t c) {
-    if (indentPending_) {
-      indentPending_ = false;
-      for (int spaces = c - CountBias; spaces > 0; --spaces) line_.Append(Sp);
-      return Step::Next;
-    }
-    switch (c) {
-      case Dle:
-        indentPending_ = true;
-        return Step::Next;
-      case Nul:
-        return Step::TextDone;
-      case Cr:
-        return Step::LineDone;
-      default:
-        line_.Append(c);
-        return Step::Next;
-    }
-  }
-
-  const Line& CurrentLine() const { return line_; }
-  void StartLine() { line_.Clear(); }
-
- private:
-  Line line_;
-  bool indentPending_ = false;
-};
-
-std::uint8_t EmitLine(const Line& line, ByteSink& plain, LineEcho& echo) {
-  const auto text = line.View();
-  std::uint8_t error = plain.Write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
-  if (error == 0) error = plain.Write(PlainLineEnd);
-  if (error == 0) echo.Show(text);
+std::uint8_t EmitLine(LineBuffer& line, ByteSink& plain, LineEcho& echo) {
+  const std::uint8_t error = plain.Write(line.WithEnd(Cr, Lf));
+  if (error == 0) echo.Show(line.View());
   return error;
 }
+
+class Unpacker {
+ public:
+  Unpacker(ByteSink& plain, LineEcho& echo) : plain_(plain), echo_(echo) {}
+
+  // Interprets bytes; false once the end marker's NUL or a failed write ends the text.
+  bool Take(const std::uint8_t* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count) {
+      const std::uint8_t c = bytes[i++];
+      if (indentPending_) {
+        indentPending_ = false;
+        if (c > CountBias) line_.AppendSpaces(c - CountBias);
+      } else if (c == Dle) {
+        indentPending_ = true;
+      } else if (c == Nul) {
+        return false;
+      } else if (c == Cr) {
+        writeError_ = EmitLine(line_, plain_, echo_);
+        if (writeError_ != 0) return false;
+        line_.Clear();
+      } else {
+        const std::size_t start = i - 1;
+        i += FindFirstOf<Cr, Dle, Nul>(bytes + i, count - i);
+        line_.Append(bytes + start, i - start);
+      }
+    }
+    return true;
+  }
+
+  std::uint8_t WriteError() const { return writeError_; }
+
+ private:
+  ByteSink& plain_;
+  LineEcho& echo_;
+  LineBuffer line_;
+  bool indentPending_ = false;
+  std::uint8_t writeError_ = 0;
+};
 
 }  // namespace
 
 ConversionResult UnpackText(ByteSource& packed, ByteSink& plain, LineEcho& echo) {
-  Unpacker unpacker;
-  std::array<std::uint8_t, RecordSize> record{};
-  std::size_t position = HeaderSize;  // the header is skipped unread
+  Unpacker unpacker(plain, echo);
+  std::array<std::uint8_t, RecordsPerRead * RecordSize> records{};
+  std::size_t skip = HeaderSize;  // the header is skipped unread
   for (;;) {
-    const ReadResult got = packed.Read(record);
-    if (got.error != 0) return {ConversionOutcome::ReadFailed, got.error};
-    for (; position < got.count; ++position) {
-      const Step step = unpacker.Take(record[position]);
-      if (step == Step::TextDone) return {};
-      if (step == Step::LineDone) {
-        if (std::uint8_t error = EmitLine(unpacker.CurrentLine(), plain, echo); error != 0) {
-          return {ConversionOutcome::WriteFailed, error};
-        }
-        unpacker.StartLine();
-      }
+    const ReadResult got = packed.Read(records);
+    if (got.count > skip && !unpacker.Take(records.data() + skip, got.count - skip)) {
+      if (unpacker.WriteError() != 0) return {ConversionOutcome::WriteFailed, unpacker.WriteError()};
+      return {};
     }
-    if (got.count < record.size()) return {};
-    position = 0;
+    if (got.error != 0) return {ConversionOutcome::ReadFailed, got.error};
+    if (got.count < records.size()) return {};
+    skip = 0;
   }
 }
 

@@ -25,7 +25,7 @@ std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t
   return error_;
 }
 
-std::uint8_t BufferedWriter::Write(std::span<const std::uint8_t> bytes) {
+std::uint8_t BufferedWriter::WriteSlow(std::span<const std::uint8_t> bytes) {
   if (error_ != 0) return error_;
   if (count_ + bytes.size() > buffer_.size()) {
     if (Flush() != 0) return error_;

@@ -116,12 +116,13 @@ TEST(UnpackText, WriteFailureStopsAtTheFailedLine) {
   EXPECT_EQ(out.shown.size(), 3u);
 }
 
-TEST(UnpackText, ReadFailureKeepsTheLinesOfTheRecordsBefore) {
+TEST(UnpackText, ReadFailureKeepsTheLinesReadBeforeIt) {
   std::string stream = Header;
   for (int i = 0; i < 100; ++i) stream += "\x10\x20" "line\r";
   const Unpacked out = Unpack(Blocks(stream + EndMarker), 2 * RecordSize + 5);
   EXPECT_EQ(out.result.outcome, ConversionOutcome::ReadFailed);
-  EXPECT_EQ(out.shown.size(), (2 * RecordSize - HeaderSize) / 7);
+  EXPECT_EQ(out.shown.size(), (2 * RecordSize + 5 - HeaderSize) / 7);
+  EXPECT_EQ(out.plain.size(), out.shown.size() * 6);
 }
 
 }  // namespace
