@@ -3,8 +3,8 @@
 # same run: best wall time of a few rounds and peak resident memory.
 # Usage: run.sh ASCTOZEB ZEBTOASC [MiB] [ROUNDS]
 set -eu
-asctozeb=$1
-zebtoasc=$2
+asctozeb=$(realpath "$1")
+zebtoasc=$(realpath "$2")
 mib=${3:-32}
 rounds=${4:-5}
 
