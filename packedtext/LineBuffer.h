@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string_view>
+
+#include "packedtext/PackedFormat.h"
+
+namespace packedtext {
+
+// The current line of both converters: a string of capacity 255 that takes
+// runs of bytes at once, since the converters move whole runs between the
+// format's control bytes. What does not fit is dropped.
+class LineBuffer {
+ public:
+  void Clear() { length_ = 0; }
+
+  void Append(const std::uint8_t* bytes, std::size_t count) {
+    const std::size_t room = LineCapacity - length_;
+    if (count > room) count = room;
+    std::memcpy(bytes_.data() + length_, bytes, count);
+    length_ += count;
+  }
+
+  void AppendSpaces(std::size_t count) {
+    const std::size_t room = LineCapacity - length_;
+    if (count > room) count = room;
+    std::memset(bytes_.data() + length_, Sp, count);
+    length_ += count;
+  }
+
+  std::size_t Length() const { return length_; }
+  std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
+  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.data()), length_}; }
+
+  // The line followed by a line end, ready for one write.
+  std::span<const std::uint8_t> WithEnd(std::uint8_t first, std::uint8_t second) {
+    bytes_[length_] = first;
+    bytes_[length_ + 1] = second;
+    return {bytes_.data(), length_ + 2};
+  }
+
+ private:
+  std::size_t length_ = 0;
+  std::array<std::uint8_t, LineCapacity + 2> bytes_{};  // room for a line end
+};
+
+}  // namespace packedtext

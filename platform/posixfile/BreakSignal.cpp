@@ -1,0 +1,28 @@
+#include "platform/posixfile/BreakSignal.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace platform::posixfile {
+namespace {
+
+constexpr int BreakExitCode = 255;
+
+void OnBreak(int) { ::_exit(BreakExitCode); }
+
+}  // namespace
+
+void InstallBreakHandler() {
+  struct sigaction previous {};
+  sigaction(SIGINT, nullptr, &previous);
+  if (previous.sa_handler != SIG_IGN) {
+    struct sigaction action {};
+    action.sa_handler = OnBreak;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace platform::posixfile

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "packedtext/ByteStreams.h"
+#include "packedtext/PackedFormat.h"
+
+namespace platform::posixfile {
+
+inline constexpr std::size_t StreamBufferSize = 64 * 1024;
+
+// Reads a file descriptor through one buffer. The dialogue's answers and,
+// for an empty file name, the text itself come from the same standard-input
+// reader, so nothing read ahead for one is lost to the other.
+class BufferedReader : public packedtext::ByteSource {
+ public:
+  explicit BufferedReader(int fd) : fd_(fd) {}
+  BufferedReader(const BufferedReader&) = delete;
+  BufferedReader& operator=(const BufferedReader&) = delete;
+
+  packedtext::ReadResult Read(std::span<std::uint8_t> into) override;
+
+  // One line of the dialogue: its first 255 characters, without the LF (or
+  // CR LF) that ends it; the rest of a longer line is discarded. False at
+  // the end of the input (or a failed read) before any byte of a line.
+  bool ReadLine(packedtext::Line& line);
+
+ private:
+  bool Fill();
+
+  int fd_;
+  std::size_t position_ = 0;
+  std::size_t count_ = 0;
+  bool ended_ = false;
+  std::uint8_t error_ = 0;
+  std::array<std::uint8_t, StreamBufferSize> buffer_{};
+};
+
+}  // namespace platform::posixfile

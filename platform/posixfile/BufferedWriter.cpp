@@ -1,0 +1,46 @@
+#include "platform/posixfile/BufferedWriter.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/DosServices.h"
+
+namespace platform::posixfile {
+
+std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t done = ::write(fd, bytes, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return CriticalErrorBase + CriticalWriteFault;
+    bytes += done;
+    size -= static_cast<std::size_t>(done);
+  }
+  return DosOk;
+}
+
+std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
+  if (error_ == 0) error_ = WriteAll(fd_, bytes, size);
+  return error_;
+}
+
+std::uint8_t BufferedWriter::WriteSlow(std::span<const std::uint8_t> bytes) {
+  if (error_ != 0) return error_;
+  if (count_ + bytes.size() > buffer_.size()) {
+    if (Flush() != 0) return error_;
+    if (bytes.size() >= buffer_.size()) return WriteThrough(bytes.data(), bytes.size());
+  }
+  std::memcpy(buffer_.data() + count_, bytes.data(), bytes.size());
+  count_ += bytes.size();
+  return DosOk;
+}
+
+std::uint8_t BufferedWriter::Flush() {
+  const std::size_t pending = count_;
+  count_ = 0;
+  if (pending > 0) WriteThrough(buffer_.data(), pending);
+  return error_;
+}
+
+}  // namespace platform::posixfile

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string_view>
+
+#include "packedtext/ByteStreams.h"
+#include "platform/posixfile/BufferedWriter.h"
+
+namespace platform::posixfile {
+
+// What a conversion gets: the opened input, the created output, the echo.
+struct ConverterFiles {
+  packedtext::ByteSource& input;
+  BufferedWriter& output;
+  packedtext::LineEcho& echo;
+};
+
+using Conversion = packedtext::ConversionResult (*)(ConverterFiles& files);
+
+struct ConverterPrompts {
+  std::string_view input;
+  std::string_view output;
+};
+
+// The dialogue both converters share, over standard input and output: ask
+// for the two names, open and create, convert, report. Returns the exit code:
+// 0, also when a file cannot be opened or created; 1 when the conversion
+// failed to read or write.
+int RunConverter(const ConverterPrompts& prompts, Conversion convert);
+
+}  // namespace platform::posixfile

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "MemoryStreams.h"
+#include "packedtext/PackText.h"
+#include "packedtext/UnpackText.h"
+
+namespace packedtext {
+namespace {
+
+// Lines within the format's limits: at most 255 characters, none of the
+// bytes the format or the line reader gives a meaning (CR, NUL, DLE, Ctrl-Z),
+// leading spaces anywhere from none to a whole line.
+std::string RandomText(std::mt19937& random) {
+  std::string text;
+  const int lines = std::uniform_int_distribution<int>(0, 400)(random);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int i = 0; i < lines; ++i) {
+    const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 255)(random);
+    const std::size_t indent = std::uniform_int_distribution<std::size_t>(0, length)(random);
+    std::string line(indent, ' ');
+    while (line.size() < length) {
+      const int c = byte(random);
+      if (c != Cr && c != Dle && c != CtrlZ) line += static_cast<char>(c);
+    }
+    text += line + "\r\n";
+  }
+  return text;
+}
+
+TEST(RoundTrip, RandomTextsSurvivePackingAndUnpacking) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 random(seed);
+    const std::string plain = RandomText(random);
+
+    testing::MemorySource source(plain);
+    testing::MemoryPackedFile packed;
+    testing::RecordingEcho packEcho;
+    ASSERT_EQ(PackText(source, packed, packEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+
+    testing::MemorySource packedSource(packed.Bytes());
+    testing::MemorySink back;
+    testing::RecordingEcho unpackEcho;
+    ASSERT_EQ(UnpackText(packedSource, back, unpackEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+    ASSERT_EQ(back.Bytes(), plain) << "seed " << seed;
+    ASSERT_EQ(unpackEcho.lines, packEcho.lines) << "seed " << seed;
+  }
+}
+
+}  // namespace
+}  // namespace packedtext
