@@ -1,8 +1,8 @@
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 
 #include <array>
 
-namespace platform::linux_host {
+namespace common {
 namespace {
 
 constexpr std::array<char32_t, 32> LowGlyphs = {
@@ -80,4 +80,4 @@ std::optional<char32_t> TakeUtf8(std::string_view& text) {
   return c;
 }
 
-}  // namespace platform::linux_host
+}  // namespace common

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// Code page 437 and Unicode, for the screen (every byte a glyph, control codes
+// included) and for host file names.
+char32_t Cp437ToUnicode(std::uint8_t byte);
+// The CP437 byte of a character; the control glyphs of 0x01-0x1F and 0x7F
+// map back too. None when the character has no CP437 form.
+std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
+
+void AppendUtf8(std::string& out, char32_t character);
+// Decodes one UTF-8 character from the front of text and removes it; none for
+// a malformed or incomplete sequence (one byte is then removed).
+std::optional<char32_t> TakeUtf8(std::string_view& text);
+
+}  // namespace common
