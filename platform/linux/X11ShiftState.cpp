@@ -70,10 +70,8 @@ X11ShiftState::X11ShiftState(const Library& x, void* display) : x_(x), display_(
   for (std::size_t i = 0; i < Keysyms.size(); ++i) keycodes_[i] = x_.keysymToKeycode(display_, Keysyms[i]);
 }
 
-X11ShiftState::~X11ShiftState() {
-  // A lost display is left alone: Xlib marks it dead and closing it would only fail again.
-  if (!lost_) x_.closeDisplay(display_);
-}
+// Closing a lost display only frees it: Xlib sends nothing on a connection it knows is dead.
+X11ShiftState::~X11ShiftState() { x_.closeDisplay(display_); }
 
 std::uint8_t X11ShiftState::Read() {
   using namespace platform::uart8250;
