@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/UartPorts.h"
+#include "platform/linux/HostExit.h"
+#include "platform/linux/HostSettings.h"
+#include "platform/linux/SerialDevice.h"
+#include "platform/linux/ShiftStateSource.h"
+
+namespace platform::linux_host {
+
+// An 8250 UART emulated on the termios device that HostSettings names for its
+// base address. The line driver polls; the status register carries the timing:
+// a silent line makes status reads sleep in poll (serial device, signal wake
+// pipe, shift-state change descriptors), longer the longer it stays silent.
+// Ten thousand status reads on a silent line take about 50 ms.
+class LinuxUart : public platform::UartPorts {
+ public:
+  // beforeSleep runs before the first sleep of each silent stretch and after
+  // each wake by a signal (the program draws its screen there and takes
+  // HostSignals::TakeResize).
+  LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, HostExit& exit,
+            std::function<void()> beforeSleep);
+
+  std::uint8_t In(std::uint16_t port) override;
+  void Out(std::uint16_t port, std::uint8_t value) override;
+  // Nothing can interrupt the polling here, so masking has nothing to do.
+  void DisableInterrupts() override {}
+  void EnableInterrupts() override {}
+  std::uint8_t ShiftState() override;
+
+  // Why the serial device could not be opened or stopped working: one German
+  // line of CP437 text, empty while all is well.
+  const std::string& FailureReason() const { return device_.Reason(); }
+  // System calls made to read the device so far.
+  std::size_t DeviceReads() const { return device_.ReadCalls(); }
+
+  // Status reads of a silent line before every read sleeps, and the rhythm of
+  // the short sleeps until then.
+  static constexpr int QuickReads = 10000;
+  static constexpr int QuickSleepEvery = 1000;
+  static constexpr int QuickSleepMs = 5;
+  // The longest sleep while a shift-state source must be polled (the abort
+  // chord must end a wait within 50 ms), and while none must.
+  static constexpr int PolledSleepCapMs = 40;
+  static constexpr int SignalledSleepCapMs = 1000;
+
+ private:
+  void OpenDevice(std::uint16_t base);
+  void WriteRegister(int offset, std::uint8_t value);
+  std::uint8_t TakeByte();
+  std::uint8_t LineStatus();
+  void Transmit(std::uint8_t byte);
+  bool Transfer();
+  void SilentRead();
+  short Sleep(int milliseconds);
+  void WokenBySignal();
+  void EndSilentRun();
+
+  const HostSettings& settings_;
+  ShiftStateSource& shiftState_;
+  HostExit& exit_;
+  std::function<void()> beforeSleep_;
+  SerialDevice device_;
+  bool opened_ = false;
+
+  bool latched_ = false;
+  std::uint16_t divisor_ = 0;
+  std::uint8_t lineControl_ = 0;
+  std::uint8_t modemControl_ = 0;
+
+  // Bytes taken from the kernel in one read and not yet given to the driver.
+  std::array<std::uint8_t, 4096> received_{};
+  std::size_t receivedNext_ = 0;
+  std::size_t receivedEnd_ = 0;
+  std::uint8_t lastByte_ = 0;
+  // Bytes the kernel had no room for yet; the holding register is empty when none wait.
+  std::array<std::uint8_t, 16> sending_{};
+  std::size_t sendingCount_ = 0;
+
+  int silentReads_ = 0;
+  int sleepMs_ = QuickSleepMs;
+  bool sleptThisRun_ = false;
+  bool ignoreWakeFd_ = false;
+
+  std::uint8_t shiftHeld_ = 0;
+  std::chrono::steady_clock::time_point shiftFresh_{};
+};
+
+}  // namespace platform::linux_host

@@ -1,0 +1,183 @@
+#include "platform/linux/SerialDevice.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "platform/linux/Cp437.h"
+
+namespace platform::linux_host {
+namespace {
+
+// Screen texts are CP437; a host path is UTF-8.
+std::string ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    auto character = TakeUtf8(utf8);
+    auto byte = character ? UnicodeToCp437(*character) : std::nullopt;
+    out.push_back(byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
+std::string GroupOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0) {
+    std::array<char, 1024> buffer{};
+    group entry{};
+    group* found = nullptr;
+    if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+        found->gr_gid != 0) {
+      return found->gr_name;
+    }
+  }
+  return "dialout";
+}
+
+std::string OpenFailure(const std::string& path, const std::string& name, int comNumber, int error) {
+  switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return "Serielles Ger\x84t " + name + " nicht gefunden: ZEBTERM_COM" + std::to_string(comNumber) +
+             " und den Adapter pr\x81" "fen";
+    case EACCES:
+    case EPERM:
+      return "Kein Zugriff auf " + name + ": Mitgliedschaft in der Gruppe " + ToCp437(GroupOf(path)) + " n\x94tig";
+    case EBUSY:
+    case EWOULDBLOCK:
+      return name + " ist belegt: ein anderes Programm benutzt es";
+    case ENOTTY:
+      return name + " ist kein serielles Ger\x84t";
+    default:
+      return name + " l\x84sst sich nicht \x94" "ffnen: " + std::strerror(error);
+  }
+}
+
+struct Speed {
+  std::uint16_t divisor;
+  speed_t speed;
+};
+constexpr std::array<Speed, 9> Speeds = {{{1, B115200},
+                                          {2, B57600},
+                                          {3, B38400},
+                                          {6, B19200},
+                                          {12, B9600},
+                                          {24, B4800},
+                                          {48, B2400},
+                                          {96, B1200},
+                                          {384, B300}}};
+
+void SetFrame(termios& mode, std::uint8_t lineControl) {
+  constexpr std::array<tcflag_t, 4> Sizes = {CS5, CS6, CS7, CS8};
+  mode.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
+  mode.c_cflag |= Sizes[lineControl & 0x03] | CLOCAL | CREAD;
+  if (lineControl & 0x04) mode.c_cflag |= CSTOPB;
+  if (lineControl & 0x08) mode.c_cflag |= PARENB;
+  if ((lineControl & 0x08) && !(lineControl & 0x10)) mode.c_cflag |= PARODD;
+}
+
+}  // namespace
+
+SerialDevice::~SerialDevice() {
+  if (fd_ < 0) return;
+  ioctl(fd_, TIOCNXCL);
+  close(fd_);
+}
+
+std::string SerialDevice::DeviceName() const { return ToCp437(path_); }
+
+bool SerialDevice::Open(const std::string& path, int comNumber) {
+  path_ = path;
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
+  termios mode{};
+  // flock keeps out a second program even where TIOCEXCL does not (root).
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+  if (fd >= 0 && error == 0 && tcgetattr(fd, &mode) != 0) error = errno;
+  if (fd >= 0 && error == 0 && ioctl(fd, TIOCEXCL) != 0) error = errno;
+  if (error != 0) {
+    if (fd >= 0) close(fd);
+    reason_ = OpenFailure(path, DeviceName(), comNumber, error);
+    return false;
+  }
+  fd_ = fd;
+  // What arrived before the program took the port is stale, as a real UART would have lost it.
+  tcflush(fd_, TCIFLUSH);
+  return true;
+}
+
+void SerialDevice::SetLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
+  termios mode{};
+  if (!Usable() || tcgetattr(fd_, &mode) != 0) return;
+  cfmakeraw(&mode);
+  mode.c_iflag &= ~(IXON | IXOFF | IXANY);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  SetFrame(mode, lineControl);
+  for (const Speed& entry : Speeds) {
+    if (entry.divisor == divisor) {
+      cfsetispeed(&mode, entry.speed);
+      cfsetospeed(&mode, entry.speed);
+    }
+  }
+  if (tcsetattr(fd_, TCSANOW, &mode) != 0 && errno == EIO) Failed(EIO);
+}
+
+void SerialDevice::SetModemLines(std::uint8_t lines) {
+  lines &= 0x03;
+  if (!Usable() || modemLinesUnsupported_ || lines == modemLines_) return;
+  auto Apply = [this](unsigned long request, int bits) {
+    if (bits == 0 || ioctl(fd_, request, &bits) == 0) return true;
+    // A pty has no modem lines: stop asking rather than fail on every byte.
+    if (errno == EINVAL || errno == ENOTTY) {
+      modemLinesUnsupported_ = true;
+    } else if (errno == EIO || errno == ENODEV) {
+      Failed(errno);
+    }
+    return false;
+  };
+  int up = ((lines & 0x01) ? TIOCM_DTR : 0) | ((lines & 0x02) ? TIOCM_RTS : 0);
+  int down = (TIOCM_DTR | TIOCM_RTS) & ~up;
+  if (Apply(TIOCMBIS, up) && Apply(TIOCMBIC, down)) modemLines_ = lines;
+}
+
+std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t size) {
+  if (!Usable()) return 0;
+  ++readCalls_;
+  ssize_t got = read(fd_, buffer, size);
+  if (got > 0) return static_cast<std::size_t>(got);
+  if (got == 0) {
+    Failed(EIO);  // end of file: the line hung up
+  } else if (errno != EAGAIN && errno != EINTR) {
+    Failed(errno);
+  }
+  return 0;
+}
+
+std::size_t SerialDevice::Write(const std::uint8_t* data, std::size_t size) {
+  if (!Usable()) return size;
+  ssize_t put = write(fd_, data, size);
+  if (put >= 0) return static_cast<std::size_t>(put);
+  if (errno == EAGAIN || errno == EINTR) return 0;
+  Failed(errno);
+  return size;
+}
+
+void SerialDevice::Failed(int error) {
+  if (failed_) return;
+  failed_ = true;
+  reason_ = "Serielles Ger\x84t " + DeviceName() + " ausgefallen: " + std::strerror(error);
+}
+
+}  // namespace platform::linux_host
