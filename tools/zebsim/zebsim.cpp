@@ -1,0 +1,154 @@
+// zebsim: plays a ZEB68 system for zebterm, on a pseudo terminal, in this
+// terminal. Without a script it shows a guided tour of what zebterm does.
+#include <signal.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/sim/RemotePeer.h"
+#include "tools/zebsim/Demo.h"
+#include "tools/zebsim/Script.h"
+#include "tools/zebsim/Session.h"
+#include "tools/zebsim/TerminalChild.h"
+
+#ifndef ZEBSIM_ZEBTERM_FROM_HERE
+#define ZEBSIM_ZEBTERM_FROM_HERE "zebterm"
+#endif
+
+namespace {
+
+using namespace std::chrono_literals;
+
+volatile sig_atomic_t zebtermPid = 0;
+
+// Closing the window or a kill reaches zebterm too, which then puts the terminal back.
+void PassOn(int signalNumber) {
+  if (zebtermPid > 0) kill(static_cast<pid_t>(zebtermPid), signalNumber);
+}
+
+struct Options {
+  std::string zebterm;
+  std::string script;
+  std::string log;
+  std::vector<std::string> zebtermArguments;
+};
+
+constexpr const char* Usage =
+    "Aufruf: zebsim [--zebterm PROGRAMM] [--script DATEI] [--log DATEI] [-- PARAMETER FÜR ZEBTERM]\n"
+    "Startet zebterm in diesem Terminal und spielt am anderen Ende der Leitung ein ZEB68-System:\n"
+    "ohne --script eine Vorführung, mit --script die Schritte der Datei. --log schreibt jeden\n"
+    "Schritt und jede Antwort von zebterm in eine Datei.\n";
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    std::string argument = argv[i];
+    if (argument == "--") {
+      options.zebtermArguments.assign(argv + i + 1, argv + argc);
+      return true;
+    }
+    std::string* value = argument == "--zebterm" ? &options.zebterm
+                         : argument == "--script" ? &options.script
+                         : argument == "--log"    ? &options.log
+                                                  : nullptr;
+    if (value == nullptr || i + 1 == argc) return false;
+    *value = argv[++i];
+  }
+  return true;
+}
+
+std::string Directory(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// zebterm where the build put it, else beside zebsim, else on the PATH.
+std::string FindZebterm(const char* argv0) {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string here = length > 0 ? Directory(std::string(self, static_cast<std::size_t>(length)))
+                     : std::strchr(argv0, '/') != nullptr ? Directory(argv0)
+                                                          : std::string();
+  if (!here.empty()) {
+    for (std::string candidate : {here + "/" + ZEBSIM_ZEBTERM_FROM_HERE, here + "/zebterm"}) {
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+  }
+  return "zebterm";
+}
+
+// After the session has ended zebterm ends by itself; one that does not is stopped.
+bool AwaitEnd(zebsim::TerminalChild& zebterm) {
+  for (auto waited = 0ms; waited < 5000ms && zebterm.Running(); waited += 20ms) usleep(20'000);
+  if (!zebterm.Running()) return true;
+  zebterm.Terminate();
+  return false;
+}
+
+int Run(const Options& options, const char* argv0) {
+  zebsim::Script script;
+  if (!options.script.empty()) {
+    script = zebsim::LoadScript(options.script);
+    if (!script.error.empty()) {
+      std::fprintf(stderr, "zebsim: %s:%s\n", options.script.c_str(), script.error.c_str());
+      return 2;
+    }
+  }
+  std::FILE* log = nullptr;
+  if (!options.log.empty() && (log = std::fopen(options.log.c_str(), "w")) == nullptr) {
+    std::fprintf(stderr, "zebsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
+    return 2;
+  }
+  sim::RemotePeer peer;
+  if (!peer.Ok()) {
+    std::fprintf(stderr, "zebsim: %s\n", peer.Line().Failure().c_str());
+    return 1;
+  }
+  signal(SIGINT, SIG_IGN);  // Ctrl-C belongs to zebterm
+  signal(SIGQUIT, SIG_IGN);
+  signal(SIGTERM, PassOn);
+  signal(SIGHUP, PassOn);
+
+  zebsim::TerminalChild zebterm;
+  std::string program = options.zebterm.empty() ? FindZebterm(argv0) : options.zebterm;
+  if (!zebterm.Start(program, options.zebtermArguments, peer.SlavePath())) {
+    std::fprintf(stderr, "zebsim: zebterm kann nicht gestartet werden: %s\n", zebterm.Failure().c_str());
+    return 1;
+  }
+  zebtermPid = zebterm.Pid();
+  zebsim::Session session(peer, zebterm);
+  std::string problem;
+  if (options.script.empty()) {
+    zebsim::PlayDemo(session);
+  } else {
+    zebsim::PlayScript(session, script, problem, log);
+  }
+  if (problem.empty() && !AwaitEnd(zebterm)) problem = "zebterm endete nicht am Ende der Sitzung";
+  if (!problem.empty()) zebterm.Terminate();
+  int code = zebterm.Wait();
+  zebtermPid = 0;
+  if (log != nullptr) std::fclose(log);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "zebsim: %s\n", problem.c_str());
+    return 1;
+  }
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
+  if (!ParseOptions(argc, argv, options)) {
+    std::fputs(Usage, stderr);
+    return 2;
+  }
+  return Run(options, argv[0]);
+}
