@@ -255,7 +255,10 @@ std::uint8_t LinuxDos::Delete(std::string_view name) {
   return DosOk;
 }
 
-std::uint8_t LinuxDos::TrueName(std::string_view name, DosPath& out) { return drives_.TrueName(name, out); }
+std::uint8_t LinuxDos::TrueName(std::string_view name, DosPath& out) {
+  if (name.empty()) return DosPathNotFound;
+  return drives_.TrueName(name, out);
+}
 
 DosResult<std::uint16_t> LinuxDos::GetDeviceInfo(DosHandle handle) {
   Entry* entry = Find(handle);

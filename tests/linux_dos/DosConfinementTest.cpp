@@ -5,6 +5,8 @@
 namespace dostest {
 namespace {
 
+using namespace std::string_literals;
+
 // Every file and its content under a directory, links as their targets.
 void Snapshot(const fs::path& root, const fs::path& dir, std::map<std::string, std::string>& files) {
   for (const auto& entry : fs::directory_iterator(dir)) {
@@ -48,7 +50,7 @@ class DosConfinementTest : public DosTest {
 
 TEST_F(DosConfinementTest, HostileNamesReachNothingOutsideTheDrive) {
   std::string secret = (outside / "secret.txt").string();
-  std::string nulName = std::string("X\0\\..\\..\\outside\\secret.txt", 27);
+  std::string nulName = "X\0\\..\\..\\outside\\secret.txt"s;
   std::vector<std::string> hostile = {
       "..\\..\\..\\etc\\passwd", "C:\\..\\X", "C:\\..\\outside\\secret.txt", "/etc/passwd",
       secret, "..\\outside\\secret.txt", "texte\\..\\..\\outside\\secret.txt", "//..//outside/secret.txt",
@@ -97,7 +99,7 @@ TEST_F(DosConfinementTest, LinksLeadingOutFailWithDosErrors) {
   EXPECT_EQ(d.Open("/etc/passwd").error, 3);
   EXPECT_EQ(d.Open(std::string(255, '\\')).error, 5);  // the root directory itself
   // The name ends at a NUL byte, as DOS's names do.
-  EXPECT_EQ(Contents(std::string("TEXTE\\BRIEF.TXT\0\\..\\..\\outside\\secret.txt", 43)), "inside");
+  EXPECT_EQ(Contents("TEXTE\\BRIEF.TXT\0\\..\\..\\outside\\secret.txt"s), "inside");
   // Nothing that leads out is listed.
   platform::FindRecord entry;
   std::set<std::string> listed;

@@ -3,6 +3,8 @@
 namespace dostest {
 namespace {
 
+using namespace std::string_literals;
+
 TEST_F(DosTest, NulSwallowsWritesAndReadsAsEmpty) {
   fs::create_directories(driveC / "texte");
   LinuxDos& d = Dos();
@@ -28,7 +30,7 @@ TEST_F(DosTest, PrinterNamesReachThePrinterOneJobPerOpen) {
     EXPECT_EQ(d.Close(opened.value), 0);
   }
   ASSERT_EQ(printer.jobs.size(), 4u);
-  EXPECT_EQ(printer.jobs[3], std::string("\x00\x0D\x1A\xFF", 4));
+  EXPECT_EQ(printer.jobs[3], "\x00\x0D\x1A\xFF"s);
   EXPECT_EQ(printer.closed, 4);
   printer.openError = 152;
   EXPECT_EQ(d.Create("PRN").error, 152);

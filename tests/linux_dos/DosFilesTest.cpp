@@ -130,6 +130,7 @@ TEST_F(DosTest, TrueNameKeepsNamingTheOpenedFileAfterAChangeOfDirectory) {
   platform::DosPath fresh;
   ASSERT_EQ(d.TrueName("..\\neu.txt", fresh), 0);
   EXPECT_EQ(fresh.View(), "C:\\neu.txt");
+  EXPECT_EQ(d.TrueName("", fresh), 3);
   ASSERT_EQ(d.ChangeDirectory("C:\\"), 0);
   EXPECT_EQ(d.Delete(name.View()), 0);
   EXPECT_FALSE(fs::exists(driveC / "texte" / "brief.txt"));
