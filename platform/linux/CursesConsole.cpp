@@ -112,7 +112,8 @@ void CursesConsole::TakeOver() {
   curses_ = newterm(type, outFile_, inFile_);
   if (curses_ == nullptr) {
     std::string message = std::string("zebterm: Der Terminaltyp \xe2\x80\x9e") + type +
-                          "\xe2\x80\x9c ist unbekannt oder kann keine Vollbildanzeige; bitte TERM pr\xc3\xbc" "fen.\n";
+                          "\xe2\x80\x9c ist unbekannt oder kann keine Vollbildanzeige.\n"
+                          "Bitte TERM pr\xc3\xbc" "fen, z. B. TERM=xterm-256color.\n";
     Fail(message.c_str());
   }
   takenOver_ = true;

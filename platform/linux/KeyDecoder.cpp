@@ -98,6 +98,21 @@ std::optional<Named> TildeKey(int number) {
   }
 }
 
+// The Linux console and rxvt send Shift+F3..F10 as F13..F20 (their Shift+F1/F2 are F11/F12).
+std::optional<Named> ShiftedFunctionKey(int number) {
+  switch (number) {
+    case 25: return Named::F3;
+    case 26: return Named::F4;
+    case 28: return Named::F5;
+    case 29: return Named::F6;
+    case 31: return Named::F7;
+    case 32: return Named::F8;
+    case 33: return Named::F9;
+    case 34: return Named::F10;
+    default: return std::nullopt;
+  }
+}
+
 // A character with modifiers, as the CSI-u and modifyOtherKeys reports give it.
 DecodedKey CodePointKey(std::size_t length, int code, int modifiers) {
   if (code <= 0 || code > 0x10FFFF) return SkipOf(length);
@@ -119,12 +134,13 @@ DecodedKey CsiKey(std::size_t length, const Parameters& p, std::uint8_t final) {
   if (final == 'u') return CodePointKey(length, p.values[0], p.Modifiers(1));
   if (final == '~' && p.values[0] == 27) return CodePointKey(length, p.values[2], p.Modifiers(1));
   if (final == '~' || final == '^' || final == '$' || final == '@') {
-    std::optional<Named> name = TildeKey(p.values[0]);
-    if (!name) return SkipOf(length);
     // rxvt names the modifiers by the final byte instead of a parameter.
     int modifiers = final == '^' ? CtrlBit : final == '$' ? ShiftBit : final == '@' ? CtrlBit | ShiftBit : p.Modifiers(1);
-    return NamedKey(length, *name, modifiers);
+    if (std::optional<Named> name = TildeKey(p.values[0])) return NamedKey(length, *name, modifiers);
+    if (std::optional<Named> name = ShiftedFunctionKey(p.values[0])) return NamedKey(length, *name, modifiers | ShiftBit);
+    return SkipOf(length);
   }
+  if (final >= 'a' && final <= 'd') return NamedKey(length, *LetterKey(static_cast<std::uint8_t>(final - 0x20)), ShiftBit);
   std::optional<Named> name = LetterKey(final);
   return name ? NamedKey(length, *name, p.Modifiers(1)) : SkipOf(length);
 }
@@ -133,7 +149,14 @@ DecodedKey CsiKey(std::size_t length, const Parameters& p, std::uint8_t final) {
 DecodedKey Ss3Key(std::size_t length, const Parameters& p, std::uint8_t final) {
   int modifiers = p.count >= 2 ? p.Modifiers(1) : p.Modifiers(0);
   if (final == 'M') return KeyOf(length, 0x0D);
-  if (final >= 'j' && final <= 'y') return KeyOf(length, static_cast<std::uint8_t>("*+,-./0123456789"[final - 'j']));
+  // rxvt's Ctrl+arrows.
+  if (final >= 'a' && final <= 'd') return NamedKey(length, *LetterKey(static_cast<std::uint8_t>(final - 0x20)), CtrlBit);
+  if (final >= 'j' && final <= 'o' && final != 'n') return KeyOf(length, static_cast<std::uint8_t>("*+,-./"[final - 'j']));
+  // The application keypad's other keys, read as terminfo names them (ka1 Home ... kc3 PgDn).
+  static constexpr std::array<Named, 10> Keypad = {Named::Ins,  Named::End,    Named::Down,  Named::PgDn, Named::Left,
+                                                   Named::Centre, Named::Right, Named::Home, Named::Up,   Named::PgUp};
+  if (final == 'n') return NamedKey(length, Named::Del, modifiers);
+  if (final >= 'p' && final <= 'y') return NamedKey(length, Keypad[final - 'p'], modifiers);
   std::optional<Named> name = LetterKey(final);
   return name ? NamedKey(length, *name, modifiers) : SkipOf(length);
 }
@@ -182,6 +205,7 @@ DecodedKey EscapeKey(std::span<const std::uint8_t> bytes, bool complete) {
   if (bytes.size() == 1) return complete ? KeyOf(1, Esc) : Incomplete();
   std::uint8_t next = bytes[1];
   if (next == '[' || next == 'O') return ControlSequence(bytes, complete);
+  if (next == '\t') return KeyOf(2, 0, 0x0F);  // the Linux console's Shift+Tab
   std::uint8_t scan = next < 0x80 ? AltScanCode(next) : 0;
   if (scan != 0) return KeyOf(2, 0, scan);
   return KeyOf(1, Esc);  // Esc, then whatever follows as a key of its own
