@@ -283,13 +283,19 @@ void CursesConsole::Shutdown() {
   FlushTeletype();
   if (!takenOver_) return;
   if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
-  // Without an alternate screen the picture would stand twice: clear it, then print it once.
-  if (!alternateScreen_) {
-    erase();
-    refresh();
+  if (!alternateScreen_ && !tooSmall_) {
+    // The picture stays where it stands; endwin leaves the cursor on the bottom row.
+    Draw();
+    endwin();
+    if (LINES <= ScreenRows) WriteOut("\r\n");  // keep the prompt off picture row 25
+  } else {
+    if (!alternateScreen_) {  // the notice is no picture to leave behind
+      erase();
+      refresh();
+    }
+    endwin();
+    WriteOut(ScreenAsText(screen_, colours_));
   }
-  endwin();
-  WriteOut(ScreenAsText(screen_, colours_));
   delscreen(curses_);
   curses_ = nullptr;
   std::fclose(outFile_);

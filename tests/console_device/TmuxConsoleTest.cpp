@@ -232,3 +232,21 @@ TEST_F(TmuxConsole, SigtermWhileWaitingForAKeyPutsTheTerminalBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// The Linux console's terminfo has no alternate screen: the picture stands where it was drawn.
+TEST_F(TmuxConsole, WithoutAnAlternateScreenThePictureStaysOnce) {
+  Start("show", "linux");
+  WaitForPicture();
+  Tmux("send-keys q");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  auto history = History();
+  EXPECT_EQ(std::count(history.begin(), history.end(), "Hell und klar"), 1);
+  auto done = std::find(history.begin(), history.end(), "DONE 0 icanon echo");
+  ASSERT_NE(done, history.end());
+  EXPECT_EQ(*(done - 1), "Zeile 25" + std::string(71, ' ') + "Z");
+  EXPECT_EQ(*(done - 25), "\u263A L\u00e4cheln \u2502 Kasten");
+}
+
+}  // namespace
