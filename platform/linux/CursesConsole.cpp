@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,7 +35,8 @@ void UseUtf8Locale() {
 
 bool HasString(const char* capability) {
   char* value = tigetstr(capability);
-  return value != nullptr && value != reinterpret_cast<char*>(-1) && *value != '\0';
+  // tigetstr answers (char*)-1 for a name that is no string capability.
+  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1 && *value != '\0';
 }
 
 // One pair for each foreground (-1..15) and background (-1..7).
@@ -192,16 +194,19 @@ void CursesConsole::Draw() {
     DrawNotice();
     return;
   }
-  for (int row = 0; row < ScreenRows; ++row) {
-    if ((screen_.dirtyRows & (1u << row)) == 0) continue;
-    DrawRow(row);
-    screen_.dirtyRows &= ~(1u << row);
-  }
-  if (cursorHidden_ && curs_set(1) != ERR) cursorHidden_ = false;
   int row = std::clamp<int>(screen_.cursorRow, 1, ScreenRows) - 1;
   int column = std::clamp<int>(screen_.cursorColumn, 1, ScreenColumns) - 1;
+  if (screen_.dirtyRows == 0 && !cursorHidden_ && row == shownRow_ && column == shownColumn_) return;
+  for (int dirty = 0; dirty < ScreenRows; ++dirty) {
+    if ((screen_.dirtyRows & (1u << dirty)) == 0) continue;
+    DrawRow(dirty);
+    screen_.dirtyRows &= ~(1u << dirty);
+  }
+  if (cursorHidden_ && curs_set(1) != ERR) cursorHidden_ = false;
   move(row, column);
   refresh();
+  shownRow_ = row;
+  shownColumn_ = column;
 }
 
 // The picture waits untouched in the TextScreen until the window is large enough again.

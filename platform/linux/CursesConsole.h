@@ -70,6 +70,8 @@ class CursesConsole : public ConsoleDevice {
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   bool cursorHidden_ = false;
+  int shownRow_ = -1;  // where the terminal's cursor was last put
+  int shownColumn_ = -1;
   int colours_ = 0;
   std::array<unsigned, 256> attributes_{};  // curses attr_t of each PC attribute
   std::array<short, 256> pairs_{};

@@ -164,7 +164,7 @@ TEST_P(TerminfoKeys, EveryDescribedKeyDecodes) {
   capabilities.insert(capabilities.end(), functionKeys.begin(), functionKeys.end());
   for (const Capability& capability : capabilities) {
     const char* value = tigetstr(capability.name);
-    if (value == nullptr || value == reinterpret_cast<char*>(-1)) {
+    if (value == nullptr || reinterpret_cast<std::intptr_t>(value) == -1) {
       missing += std::string(" ") + capability.name;
       continue;
     }
