@@ -264,4 +264,17 @@ TEST_F(LinuxPrinterTest, APrinterThatNeverTakesItsBytesStillLetsTheAbortChordEnd
   if (Eventually([&] { return !Slurp(dir_ / "pid").empty(); })) kill(std::stoi(Slurp(dir_ / "pid")), SIGTERM);
 }
 
+TEST_F(LinuxPrinterTest, AWindowResizeDuringABlockedWriteDoesNotMakeTheWaitSpin) {
+  Script("stuck.sh", "echo $$ > \"$(dirname \"$0\")/pid\"\nexec sleep 20\n");
+  const auto start = std::chrono::steady_clock::now();
+  int asked = 0;
+  auto abortWanted = [&] {
+    if (++asked == 1) raise(SIGWINCH);  // leaves the signal pipe readable until the console drains it
+    if (asked > 40) _exit(1);           // a spinning wait asks thousands of times
+    return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300);
+  };
+  EXPECT_EXIT(PrintIntoAFullPipe(dir_, abortWanted), testing::ExitedWithCode(0), "");
+  if (Eventually([&] { return !Slurp(dir_ / "pid").empty(); })) kill(std::stoi(Slurp(dir_ / "pid")), SIGTERM);
+}
+
 }  // namespace
