@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 
 #include "platform/DosServices.h"
 #include "platform/linux/PrintCommand.h"
@@ -58,6 +59,11 @@ LinuxPrinter::LinuxPrinter(const std::optional<std::string>& setting, std::strin
     : setting_(PrinterSetting::From(setting)), searchPath_(std::move(searchPath)), wait_(exit, std::move(abortWanted)) {}
 
 LinuxPrinter::~LinuxPrinter() { CloseAllJobs(); }
+
+std::string LinuxPrinter::SearchPathFromEnvironment() {
+  const char* path = std::getenv("PATH");
+  return path != nullptr ? std::string(path) : std::string("/usr/local/bin:/usr/bin:/bin");
+}
 
 std::uint8_t LinuxPrinter::OpenPath(Job& job) const {
   const std::string& path = setting_.path;

@@ -31,8 +31,13 @@ class LinuxPrinter : public PrinterDevice {
   // goes on without waiting for it (it finishes in the background).
   static constexpr int FinishMs = 2000;
 
+  // searchPath is where commands and the spooler are looked for (PATH).
+  // abortWanted tells whether the user holds the abort chord; a blocked
+  // write or a closing job then ends the program with exit code 0.
   LinuxPrinter(const std::optional<std::string>& setting, std::string searchPath, HostExit& exit,
                std::function<bool()> abortWanted = {});
+  // PATH, or the usual system directories when it is not set.
+  static std::string SearchPathFromEnvironment();
   ~LinuxPrinter() override;
   LinuxPrinter(const LinuxPrinter&) = delete;
   LinuxPrinter& operator=(const LinuxPrinter&) = delete;
