@@ -14,15 +14,20 @@
 #include "platform/linux/HostExit.h"
 #include "platform/linux/HostSettings.h"
 #include "platform/linux/HostSignals.h"
+#include "platform/Uart8250.h"
 #include "platform/linux/KeyboardShiftState.h"
+#include "platform/linux/LinuxDos.h"
+#include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/linux/TraceFile.h"
 #include "serial/PortSettings.h"
 #include "serial/ProtocolTrace.h"
 #include "serial/SerialLink.h"
 #include "terminal/Console.h"
+#include "terminal/ConsoleStreamAdapter.h"
 #include "terminal/ExtendedCommands.h"
 #include "terminal/KeyboardForwarding.h"
+#include "terminal/PrinterChannel.h"
 #include "terminal/Terminal.h"
 
 namespace {
@@ -55,7 +60,8 @@ void PrintAfterScreen(const std::string& cp437) {
 
 int main(int argc, char** argv) {
   host::HostSignals::Install();
-  const host::HostSettings settings = host::HostSettings::FromEnvironment(StartDirectory());
+  const std::string startDirectory = StartDirectory();
+  const host::HostSettings settings = host::HostSettings::FromEnvironment(startDirectory);
   host::HostExit exit;
 
   platform::TextScreen screen;
@@ -74,21 +80,35 @@ int main(int argc, char** argv) {
     device.Refresh();
   });
 
-  // Run last: the reason the serial device failed goes below the last picture.
+  // A printer that blocks still lets the user end zebterm with the chord.
+  host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), exit, [&] {
+    device.Refresh();
+    return (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
+  });
+
+  // Cleanups run last-registered first: the picture is left, then the print
+  // jobs finish, then the reason the serial device failed goes below it all.
   exit.AtExit([&] {
     if (!uart.FailureReason().empty()) PrintAfterScreen(uart.FailureReason());
     if (traceFile && !traceFile->IsOpen()) std::fprintf(stderr, "%s\n", traceFile->Error().c_str());
   });
+  exit.AtExit([&] { printer.CloseAllJobs(); });
   exit.AtExit([&] { device.Shutdown(); });
   exit.AtExit([&] {
     if (trace) trace->Flush();
   });
+
+  terminal::ConsoleStreamAdapter consoleStream(console);
+  host::LinuxDos dos(settings.driveRoots, startDirectory, consoleStream, &printer);
 
   serial::PortSettings portSettings;
   serial::SerialLink link(uart, portSettings, console, exit);
   if (trace) link.SetTrace(&*trace);
   terminal::ExtendedCommands commands(link, console);
   terminal::KeyboardForwarding keyboard(link, console);
-  terminal::Terminal program({console, link, portSettings, commands, keyboard, exit, nullptr});
+  terminal::PrinterChannel printerChannel(dos, link);
+  printerChannel.ServeOn(commands);
+  terminal::Terminal program(
+      {console, link, portSettings, commands, keyboard, exit, [&] { printerChannel.OpenPrinter(); }});
   program.Run(CommandTail(argc, argv));
 }
