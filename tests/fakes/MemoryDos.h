@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ class MemoryDos : public platform::DosServices {
 
   // The next `times` calls of `call` fail with `code` and change nothing.
   void FailNext(Call call, std::uint8_t code, int times = 1) { faults_[call] = {code, times}; }
+
+  // Called as each faultable call begins, e.g. to see the screen at that moment.
+  std::function<void(Call)> onCall;
 
   int OpenHandles() const { return static_cast<int>(handles_.size()); }
   int StandardCloses() const { return standardCloses_; }
@@ -192,14 +196,12 @@ class MemoryDos : public platform::DosServices {
         found_.push_back(Record(child->attribute, size, child->name));
       }
     }
-    return FindNext(entry);
+    return TakeFound(entry);
   }
 
   std::uint8_t FindNext(platform::FindRecord& entry) override {
     if (std::uint8_t fault = Fault(Call::FindNext)) return fault;
-    if (next_ >= found_.size()) return platform::DosNoMoreFiles;
-    entry = found_[next_++];
-    return platform::DosOk;
+    return TakeFound(entry);
   }
 
   std::int32_t FreeSpace(std::uint8_t drive) override {
@@ -291,7 +293,14 @@ class MemoryDos : public platform::DosServices {
     return (entry & special & ~search) == 0;
   }
 
+  std::uint8_t TakeFound(platform::FindRecord& entry) {
+    if (next_ >= found_.size()) return platform::DosNoMoreFiles;
+    entry = found_[next_++];
+    return platform::DosOk;
+  }
+
   std::uint8_t Fault(Call call) {
+    if (onCall) onCall(call);
     auto fault = faults_.find(call);
     if (fault == faults_.end() || fault->second.times == 0) return 0;
     --fault->second.times;
