@@ -21,7 +21,6 @@ constexpr std::uint8_t Space = 32;
 constexpr std::uint8_t Slash = '/';
 constexpr std::uint8_t Backslash = '\\';
 constexpr std::uint8_t Colon = ':';
-constexpr std::uint8_t NoLetter = 'A' - 1;
 
 constexpr int PageSize = 26;
 constexpr int ColumnSize = 13;

@@ -58,7 +58,7 @@ class SelectionDialog {
   SubdirName currentPath_;
   DirectoryListing listing_;
   std::int16_t page_ = 0;
-  std::uint8_t lastLetter_ = 'A' - 1;
+  std::uint8_t lastLetter_ = 'A' - 1;  // one below A: no letter answers
   std::int32_t freeSpace_ = -1;
   bool redraw_ = false;
   bool done_ = false;
