@@ -351,6 +351,20 @@ TEST(HardwareError, EraseThatCannotCloseDeletesNothing) {
   EXPECT_TRUE(f.Exists("DISK.DAT"));
 }
 
+// Closing the earlier file is a step of the reopen: its failure is reported
+// although the new file is open.
+TEST(HardwareError, ReopenReportsTheFailedCloseOfTheEarlierFile) {
+  FileSlotRig f;
+  f.PutFile("ONE.DAT", Pattern(10));
+  f.PutFile("TWO.DAT", Pattern(20));
+  ASSERT_EQ(f.Open(0, "ONE.DAT"), 0);
+  f.memory.FailNext(MemoryDos::Call::Close, 160);
+  EXPECT_EQ(f.Open(0, "TWO.DAT"), 160);
+  EXPECT_TRUE(f.slots.Slot(0)->open);
+  Bytes block = f.Read(0, 0);
+  EXPECT_EQ(Bytes(block.begin(), block.begin() + 20), Pattern(20));
+}
+
 TEST(HardwareError, DriveNotReadyFailsTheOpen) {
   FileSlotRig f;
   f.memory.AddDrive('A');
