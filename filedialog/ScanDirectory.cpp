@@ -7,7 +7,7 @@ namespace {
 
 constexpr std::string_view AllEntries = "*.*";
 // The whole attribute byte must be exactly this: a directory that is also
-// read-only or archived is not offered, as on the original system.
+// read-only or archived is not offered; the remote side has always seen it so.
 constexpr std::uint8_t PlainDirectory = platform::AttributeDirectory;
 
 void ScanFiles(platform::DosServices& dos, DirectoryListing& listing) {
