@@ -20,12 +20,14 @@
 #include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/linux/TraceFile.h"
+#include "filedialog/SelectFile.h"
 #include "serial/PortSettings.h"
 #include "serial/ProtocolTrace.h"
 #include "serial/SerialLink.h"
 #include "terminal/Console.h"
 #include "terminal/ConsoleStreamAdapter.h"
 #include "terminal/ExtendedCommands.h"
+#include "terminal/FileSlots.h"
 #include "terminal/KeyboardForwarding.h"
 #include "terminal/PrinterChannel.h"
 #include "terminal/Terminal.h"
@@ -108,6 +110,10 @@ int main(int argc, char** argv) {
   terminal::KeyboardForwarding keyboard(link, console);
   terminal::PrinterChannel printerChannel(dos, link);
   printerChannel.ServeOn(commands);
+  terminal::FileSlotTable fileSlots(link, dos);
+  fileSlots.ServeOn(commands);
+  filedialog::SelectionDialog dialog(link, console, dos);
+  dialog.ServeOn(commands);
   terminal::Terminal program(
       {console, link, portSettings, commands, keyboard, exit, [&] { printerChannel.OpenPrinter(); }});
   program.Run(CommandTail(argc, argv));
