@@ -42,9 +42,9 @@ TEST(Dispatch, QuitEndsTheLoopAtOnce) {
   EXPECT_EQ(rig.uart.Pending(), 1u);
 }
 
-// The printer, file and selection commands plug in later; until then their
-// codes name nothing and take no argument.
-TEST(Dispatch, CodesNotYetServedTakeNoArguments) {
+// The printer, file and selection commands are served by their own tables;
+// a terminal without them gives their codes no meaning and takes no argument.
+TEST(Dispatch, CodesServedElsewhereTakeNoArgumentsUntilServed) {
   for (std::uint8_t code : std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 12}) {
     TerminalRig rig;
     rig.console.ClearScreen();

@@ -1,0 +1,310 @@
+#include "platform/linux/CursesConsole.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/Cp437.h"
+#include "platform/linux/HostSignals.h"
+#include "platform/linux/ScreenStyle.h"
+#include "platform/linux/ScreenText.h"
+
+namespace platform::linux_host {
+namespace {
+
+constexpr int PitClock = 1193180;  // the PC's timer, which the console speaker still counts in
+
+// ncursesw draws wide characters in the character set of the locale; the
+// CP437 glyphs need UTF-8 even where the environment says nothing.
+void UseUtf8Locale() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+bool HasString(const char* capability) {
+  char* value = tigetstr(capability);
+  // tigetstr answers (char*)-1 for a name that is no string capability.
+  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1 && *value != '\0';
+}
+
+// One pair for each foreground (-1..15) and background (-1..7).
+short PairOf(const CellStyle& style) {
+  if (style.foreground < 0 && style.background < 0) return 0;
+  return static_cast<short>(1 + (style.foreground + 1) * 9 + (style.background + 1));
+}
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t written = write(fd, data, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // the terminal is gone: nothing left to show it on
+    data += written;
+    size -= static_cast<std::size_t>(written);
+  }
+}
+
+}  // namespace
+
+CursesConsole::CursesConsole(TextScreen& screen, HostExit& exit) : screen_(screen), exit_(exit) {}
+
+CursesConsole::~CursesConsole() { Shutdown(); }
+
+void CursesConsole::Teletype(std::uint8_t byte) {
+  if (takenOver_) return;
+  switch (byte) {
+    case 0x07: teletype_ += '\a'; break;
+    case 0x08: teletype_ += '\b'; break;
+    case 0x0A: teletype_ += '\n'; break;
+    case 0x0D: teletype_ += '\r'; break;
+    default: AppendUtf8(teletype_, CellGlyph(byte)); return;
+  }
+  FlushTeletype();
+}
+
+void CursesConsole::FlushTeletype() {
+  if (teletype_.empty()) return;
+  WriteAll(STDOUT_FILENO, teletype_.data(), teletype_.size());
+  teletype_.clear();
+}
+
+// The standard handles when they are the terminal, else the controlling terminal.
+bool CursesConsole::OpenTerminal() {
+  int tty = -1;
+  auto pick = [&tty](int standard) {
+    if (isatty(standard)) return fcntl(standard, F_DUPFD_CLOEXEC, 3);
+    if (tty < 0) tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    return tty < 0 ? -1 : fcntl(tty, F_DUPFD_CLOEXEC, 3);
+  };
+  inFd_ = pick(STDIN_FILENO);
+  outFd_ = pick(STDOUT_FILENO);
+  if (tty >= 0) close(tty);
+  if (inFd_ < 0 || outFd_ < 0) return false;
+  inFile_ = fdopen(inFd_, "r");
+  outFile_ = fdopen(outFd_, "w");
+  return inFile_ != nullptr && outFile_ != nullptr;
+}
+
+void CursesConsole::Fail(const char* message) {
+  FlushTeletype();
+  WriteAll(STDERR_FILENO, message, std::strlen(message));
+  exit_.Exit(1);
+}
+
+void CursesConsole::TakeOver() {
+  if (takenOver_ || shutDown_) return;
+  FlushTeletype();
+  // Our SIGWINCH handler must be in place first, or ncurses would install its own.
+  HostSignals::Install();
+  UseUtf8Locale();
+  if (!OpenTerminal()) Fail("zebterm: Kein Terminal gefunden \xe2\x80\x93 zebterm l\xc3\xa4uft nur in einem Terminalfenster.\n");
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') Fail("zebterm: TERM ist nicht gesetzt; bitte den Terminaltyp angeben, z. B. TERM=xterm-256color.\n");
+  curses_ = newterm(type, outFile_, inFile_);
+  if (curses_ == nullptr) {
+    std::string message = std::string("zebterm: Der Terminaltyp \xe2\x80\x9e") + type +
+                          "\xe2\x80\x9c ist unbekannt oder kann keine Vollbildanzeige.\n"
+                          "Bitte TERM pr\xc3\xbc" "fen, z. B. TERM=xterm-256color.\n";
+    Fail(message.c_str());
+  }
+  takenOver_ = true;
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  typeahead(-1);  // draw the whole picture even while keys arrive
+  alternateScreen_ = HasString("rmcup");
+  int keyboardType = 0;
+  virtualConsole_ = ioctl(outFd_, KDGKBTYPE, &keyboardType) == 0;
+  SetUpColours();
+  for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = static_cast<wchar_t>(CellGlyph(static_cast<std::uint8_t>(byte)));
+  Resize();
+}
+
+void CursesConsole::SetUpColours() {
+  colours_ = 0;
+  bool defaults = false;
+  if (has_colors() && start_color() == OK) {
+    defaults = use_default_colors() == OK;
+    colours_ = COLORS >= 16 && COLOR_PAIRS > 153 ? 16 : COLORS >= 8 && COLOR_PAIRS > 80 ? 8 : 0;
+  }
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    CellStyle style = StyleOf(static_cast<std::uint8_t>(attribute), colours_);
+    short pair = colours_ > 0 ? PairOf(style) : 0;
+    if (pair != 0) {
+      // Without default colours, the PC's own grey on black stands in for them.
+      auto colour = [defaults](int value, int fallback) { return static_cast<short>(value >= 0 || defaults ? value : fallback); };
+      init_pair(pair, colour(style.foreground, COLOR_WHITE), colour(style.background, COLOR_BLACK));
+    }
+    attributes_[attribute] = (style.bold ? A_BOLD : A_NORMAL) | (style.reverse ? A_REVERSE : A_NORMAL);
+    pairs_[attribute] = pair;
+  }
+}
+
+void CursesConsole::Resize() {
+  winsize size{};
+  if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) resizeterm(size.ws_row, size.ws_col);
+  tooSmall_ = LINES < ScreenRows || COLS < ScreenColumns;
+  noticeShown_ = false;
+  erase();
+  clearok(curscr, TRUE);
+  screen_.MarkAllDirty();
+}
+
+void CursesConsole::HandleSignals() {
+  if (HostSignals::TakeResize() && takenOver_ && !shutDown_) {
+    Resize();
+    Draw();
+  }
+  exit_.ExitOnSignal();
+}
+
+void CursesConsole::Refresh() {
+  if (!takenOver_ || shutDown_) {
+    FlushTeletype();
+    return;
+  }
+  HandleSignals();
+  Draw();
+}
+
+void CursesConsole::DrawRow(int row) {
+  std::array<cchar_t, ScreenColumns + 1> line{};
+  for (int column = 0; column < ScreenColumns; ++column) {
+    const Cell& cell = screen_.cells[row][column];
+    wchar_t glyph[2] = {glyphs_[cell.character], L'\0'};
+    setcchar(&line[column], glyph, attributes_[cell.attribute], pairs_[cell.attribute], nullptr);
+  }
+  mvadd_wchnstr(row, 0, line.data(), ScreenColumns);
+}
+
+void CursesConsole::Draw() {
+  if (tooSmall_) {
+    DrawNotice();
+    return;
+  }
+  int row = std::clamp<int>(screen_.cursorRow, 1, ScreenRows) - 1;
+  int column = std::clamp<int>(screen_.cursorColumn, 1, ScreenColumns) - 1;
+  if (screen_.dirtyRows == 0 && !cursorHidden_ && row == shownRow_ && column == shownColumn_) return;
+  for (int dirty = 0; dirty < ScreenRows; ++dirty) {
+    if ((screen_.dirtyRows & (1u << dirty)) == 0) continue;
+    DrawRow(dirty);
+    screen_.dirtyRows &= ~(1u << dirty);
+  }
+  if (cursorHidden_ && curs_set(1) != ERR) cursorHidden_ = false;
+  move(row, column);
+  refresh();
+  shownRow_ = row;
+  shownColumn_ = column;
+}
+
+// The picture waits untouched in the TextScreen until the window is large enough again.
+void CursesConsole::DrawNotice() {
+  if (noticeShown_) return;
+  noticeShown_ = true;
+  char size[48];
+  std::snprintf(size, sizeof size, "jetzt sind es %d x %d.", COLS, LINES);
+  const char* lines[] = {"Das Fenster ist zu klein.", "zebterm braucht mindestens 80 x 25 Zeichen,", size,
+                         "Bitte das Fenster vergr\xc3\xb6\xc3\x9f" "ern."};
+  erase();
+  for (int row = 0; row < 4 && row < LINES; ++row) mvaddnstr(row, 0, lines[row], COLS);
+  cursorHidden_ = curs_set(0) != ERR;
+  refresh();
+}
+
+void CursesConsole::Beep() {
+  if (takenOver_ && !shutDown_) {
+    beep();
+    return;
+  }
+  teletype_ += '\a';
+  FlushTeletype();
+}
+
+void CursesConsole::Tone(std::uint16_t hertz, std::uint16_t milliseconds) {
+  Refresh();
+  if (hertz > 0 && milliseconds > 0) {
+    int count = std::min(PitClock / hertz, 0xFFFF);
+    bool sounded = virtualConsole_ && ioctl(outFd_, KDMKTONE, (static_cast<int>(milliseconds) << 16) | count) == 0;
+    if (!sounded) Beep();
+  }
+  Sleep(milliseconds);
+}
+
+// Waits the whole time; a resize redraws on the way, an ending signal ends the program.
+void CursesConsole::Sleep(int milliseconds) {
+  auto deadline = KeyInput::Clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyInput::Clock::now()).count();
+    if (left <= 0) return;
+    pollfd wake{HostSignals::WakeFd(), POLLIN, 0};
+    if (poll(&wake, wake.fd >= 0 ? 1 : 0, static_cast<int>(left)) > 0) HandleSignals();
+  }
+}
+
+void CursesConsole::PullKeys(bool readable) {
+  if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) == KeyInput::PullResult::Ok) return;
+  // The terminal went away (hangup): end as SIGHUP would.
+  exit_.Exit(128 + SIGHUP);
+}
+
+bool CursesConsole::KeyWaiting() {
+  if (!takenOver_ || shutDown_) return false;
+  PullKeys(false);
+  return keys_.KeyReady(KeyInput::Clock::now());
+}
+
+BiosKey CursesConsole::WaitKey() {
+  TakeOver();
+  Refresh();
+  for (;;) {
+    PullKeys(false);
+    if (auto key = keys_.Take(KeyInput::Clock::now())) return *key;
+    pollfd fds[2] = {{inFd_, POLLIN, 0}, {HostSignals::WakeFd(), POLLIN, 0}};
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, keys_.PollTimeoutMs(KeyInput::Clock::now()));
+    if (ready <= 0) continue;
+    if (fds[1].revents & POLLIN) HandleSignals();
+    if (fds[0].revents & POLLNVAL) exit_.Exit(128 + SIGHUP);
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) PullKeys(true);
+  }
+}
+
+void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
+
+void CursesConsole::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  FlushTeletype();
+  if (!takenOver_) return;
+  if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
+  if (!alternateScreen_ && !tooSmall_) {
+    // The picture stays where it stands; endwin leaves the cursor on the bottom row.
+    Draw();
+    endwin();
+    if (LINES <= ScreenRows) WriteOut("\r\n");  // keep the prompt off picture row 25
+  } else {
+    if (!alternateScreen_) {  // the notice is no picture to leave behind
+      erase();
+      refresh();
+    }
+    endwin();
+    WriteOut(ScreenAsText(screen_, colours_));
+  }
+  delscreen(curses_);
+  curses_ = nullptr;
+  std::fclose(outFile_);
+  std::fclose(inFile_);
+}
+
+}  // namespace platform::linux_host

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "platform/ConsoleDevice.h"
+#include "platform/TextScreen.h"
+#include "platform/linux/HostExit.h"
+#include "platform/linux/KeyInput.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace platform::linux_host {
+
+// The PC screen in a terminal, through ncursesw. Nothing is drawn until the
+// program is about to wait, and then only the rows that changed. The terminal
+// is taken over at the first full-screen operation and given back on every
+// exit path (Shutdown, registered with HostExit), with the last picture left
+// above the shell prompt.
+class CursesConsole : public ConsoleDevice {
+ public:
+  // Clears the dirty bits of the rows it has shown.
+  CursesConsole(TextScreen& screen, HostExit& exit);
+  ~CursesConsole() override;
+  CursesConsole(const CursesConsole&) = delete;
+  CursesConsole& operator=(const CursesConsole&) = delete;
+
+  void Teletype(std::uint8_t byte) override;
+  void TakeOver() override;
+  void Refresh() override;
+  void Beep() override;
+  void Tone(std::uint16_t hertz, std::uint16_t milliseconds) override;
+  bool KeyWaiting() override;
+  BiosKey WaitKey() override;
+
+  // Gives the terminal back (modes, cursor) and prints the last picture as text.
+  void Shutdown();
+  // For other waits that watch HostSignals::WakeFd(): redraws after a resize,
+  // ends the program after an ending signal.
+  void HandleSignals();
+  // The terminal the keys come from, for waits that also watch the keyboard; -1 before TakeOver.
+  int KeyboardFd() const { return takenOver_ ? inFd_ : -1; }
+
+ private:
+  bool OpenTerminal();
+  [[noreturn]] void Fail(const char* message);
+  void SetUpColours();
+  void Resize();
+  void Draw();
+  void DrawRow(int row);
+  void DrawNotice();
+  void FlushTeletype();
+  void Sleep(int milliseconds);
+  void PullKeys(bool readable);
+  void WriteOut(const std::string& text);
+
+  TextScreen& screen_;
+  HostExit& exit_;
+  int inFd_ = -1;
+  int outFd_ = -1;
+  std::FILE* inFile_ = nullptr;
+  std::FILE* outFile_ = nullptr;
+  ::screen* curses_ = nullptr;
+  bool takenOver_ = false;
+  bool shutDown_ = false;
+  bool alternateScreen_ = false;
+  bool virtualConsole_ = false;
+  bool tooSmall_ = false;
+  bool noticeShown_ = false;
+  bool cursorHidden_ = false;
+  int shownRow_ = -1;  // where the terminal's cursor was last put
+  int shownColumn_ = -1;
+  int colours_ = 0;
+  std::array<unsigned, 256> attributes_{};  // curses attr_t of each PC attribute
+  std::array<short, 256> pairs_{};
+  std::array<wchar_t, 256> glyphs_{};
+  std::string teletype_;
+  KeyInput keys_;
+};
+
+}  // namespace platform::linux_host

@@ -1,0 +1,72 @@
+#include "platform/linux/PrinterWait.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/DosServices.h"
+#include "platform/linux/HostSignals.h"
+
+namespace platform::linux_host {
+namespace {
+constexpr std::uint8_t CriticalPaperOut = 9;
+}
+
+std::uint8_t PrinterWriteError(int error) {
+  switch (error) {
+    case ENOSPC:  // what the lp drivers report for paper out, and a full disk
+    case EDQUOT:
+      return CriticalErrorBase + CriticalPaperOut;
+    case EIO:
+    case EPIPE:  // the print command has ended
+      return CriticalErrorBase + CriticalWriteFault;
+    case ENODEV:
+    case ENXIO:  // unplugged
+      return CriticalErrorBase + CriticalNotReady;
+    default:
+      return CriticalErrorBase + CriticalGeneralFailure;
+  }
+}
+
+PrinterWait::PrinterWait(HostExit& exit, std::function<bool()> abortWanted)
+    : exit_(exit), abortWanted_(std::move(abortWanted)) {}
+
+bool PrinterWait::EndAsked() const {
+  return HostSignals::TerminationSignal() != 0 || (abortWanted_ && abortWanted_());
+}
+
+void PrinterWait::EndIfAsked() const {
+  exit_.ExitOnSignal();
+  if (abortWanted_ && abortWanted_()) exit_.Exit(0);
+}
+
+bool PrinterWait::Slice(int fd, short events, bool& watchWake, int milliseconds) const {
+  pollfd fds[2] = {{fd, events, 0}, {watchWake ? HostSignals::WakeFd() : -1, POLLIN, 0}};
+  if (poll(fds, 2, std::min(milliseconds, SliceMs)) <= 0) return false;
+  if ((fds[1].revents & POLLIN) != 0 && HostSignals::TerminationSignal() == 0) watchWake = false;
+  return fds[0].revents != 0;
+}
+
+std::uint8_t PrinterWait::WriteAll(int fd, std::span<const std::uint8_t> bytes) const {
+  bool watchWake = true;
+  bool toldReady = false;
+  while (!bytes.empty()) {
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes = bytes.subspan(static_cast<std::size_t>(written));
+      toldReady = false;
+      continue;
+    }
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return PrinterWriteError(errno);
+    // A device without a poll of its own always reads as ready: then wait
+    // the slice out instead of spinning.
+    toldReady = Slice(toldReady ? -1 : fd, POLLOUT, watchWake);
+    EndIfAsked();
+  }
+  return DosOk;
+}
+
+}  // namespace platform::linux_host

@@ -1,0 +1,143 @@
+#include "terminal/FileSlots.h"
+
+#include "serial/SerialLink.h"
+#include "terminal/ExtendedCommands.h"
+
+namespace terminal {
+
+using platform::DosOk;
+
+FileSlotTable::FileSlotTable(serial::SerialLink& link, platform::DosServices& dos) : link_(link), dos_(dos) {}
+
+void FileSlotTable::ServeOn(ExtendedCommands& commands) {
+  commands.Serve(3, "ReadBlock", "slot block-high block-low", [this] { ReadBlock(); });
+  commands.Serve(4, "WriteBlock", "slot block-high block-low data*", [this] { WriteBlock(); });
+  commands.Serve(5, "OpenFile", "slot length name*", [this] { OpenFile(); });
+  commands.Serve(6, "CreateFile", "slot length name*", [this] { CreateFile(); });
+  commands.Serve(7, "CloseFile", "slot", [this] { CloseFile(); });
+  commands.Serve(8, "EraseFile", "slot", [this] { EraseFile(); });
+  commands.Serve(9, "GetStatus", "", [this] { GetStatus(); });
+}
+
+const FileSlot* FileSlotTable::Slot(std::uint8_t number) const {
+  return number < SlotCount ? &slots_[number] : nullptr;
+}
+
+// A number beyond the table names a slot that is never open, so a remote
+// system that counts wrong gets 103 instead of reaching another slot's file.
+FileSlot* FileSlotTable::Find(std::uint8_t number) { return number < SlotCount ? &slots_[number] : nullptr; }
+
+std::uint32_t FileSlotTable::ReceiveBlockPosition() {
+  std::uint32_t high = link_.ReceiveByte();
+  std::uint32_t low = link_.ReceiveByte();
+  return (high * 256 + low) * BlockSize;
+}
+
+void FileSlotTable::ReadBlock() {
+  FileSlot* slot = Find(link_.ReceiveByte());
+  std::uint32_t position = ReceiveBlockPosition();
+  block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
+  std::uint8_t code = StatusOk;
+  if (slot == nullptr || !slot->open) {
+    code = StatusNotOpen;
+  } else {
+    if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
+    platform::DosResult<std::uint16_t> read = dos_.Read(slot->handle, block_);
+    if (read.error != DosOk) {
+      code = read.error;
+    } else if (read.value < BlockSize) {
+      code = StatusShortRead;
+    }
+  }
+  status_ = code;
+  for (std::uint8_t byte : block_) link_.SendByte(byte);
+}
+
+void FileSlotTable::WriteBlock() {
+  FileSlot* slot = Find(link_.ReceiveByte());
+  std::uint32_t position = ReceiveBlockPosition();
+  for (std::uint8_t& byte : block_) byte = link_.ReceiveByte();
+  std::uint8_t code = StatusOk;
+  if (slot == nullptr || !slot->open) {
+    code = StatusNotOpen;
+  } else {
+    if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
+    platform::DosResult<std::uint16_t> written = dos_.Write(slot->handle, block_);
+    if (written.error != DosOk) {
+      code = written.error;
+    } else if (written.value < BlockSize) {
+      code = StatusShortWrite;
+    }
+  }
+  status_ = code;
+}
+
+void FileSlotTable::ReceiveName() {
+  std::uint8_t length = link_.ReceiveByte();
+  name_.Clear();
+  for (int i = 0; i < length; ++i) name_.Append(link_.ReceiveByte());  // beyond 79 bytes dropped
+}
+
+void FileSlotTable::OpenFile() { Bind(Mode::Open); }
+
+void FileSlotTable::CreateFile() { Bind(Mode::Create); }
+
+void FileSlotTable::Bind(Mode mode) {
+  FileSlot* slot = Find(link_.ReceiveByte());
+  ReceiveName();
+  if (slot == nullptr) {
+    status_ = StatusNotOpen;  // nothing is opened or emptied for a slot that cannot hold it
+    return;
+  }
+  // A remote system that reuses a slot without closing it would otherwise
+  // leave the earlier file open, and its handle lost, until the program ends.
+  std::uint8_t code = Release(*slot);
+  slot->name = name_;
+  slot->openedAs.Clear();
+  if (name_.Empty()) {
+    slot->open = true;
+    slot->handle = mode == Mode::Open ? platform::StandardInput : platform::StandardOutput;
+    status_ = code;
+    return;
+  }
+  platform::DosResult<platform::DosHandle> opened =
+      mode == Mode::Open ? dos_.Open(name_.View()) : dos_.Create(name_.View());
+  if (opened.error != DosOk) {
+    status_ = opened.error;
+    return;
+  }
+  slot->open = true;
+  slot->handle = opened.value;
+  if (dos_.TrueName(name_.View(), slot->openedAs) != DosOk) slot->openedAs.Assign(name_.View());
+  status_ = code;
+}
+
+// The slot is closed afterwards whatever the close reports; a slot bound to
+// the console keeps that handle open for the program.
+std::uint8_t FileSlotTable::Release(FileSlot& slot) {
+  if (!slot.open) return StatusOk;
+  slot.open = false;
+  if (slot.handle == platform::StandardInput || slot.handle == platform::StandardOutput) return StatusOk;
+  return dos_.Close(slot.handle);
+}
+
+std::uint8_t FileSlotTable::CloseSlot(std::uint8_t number) {
+  FileSlot* slot = Find(number);
+  if (slot == nullptr || !slot->open) return StatusNotOpen;
+  return Release(*slot);
+}
+
+void FileSlotTable::CloseFile() { status_ = CloseSlot(link_.ReceiveByte()); }
+
+void FileSlotTable::EraseFile() {
+  std::uint8_t number = link_.ReceiveByte();
+  status_ = CloseSlot(number);
+  if (status_ != StatusOk) return;
+  const FileSlot& slot = slots_[number];
+  // A slot bound to the console has no file to delete.
+  status_ = slot.openedAs.Empty() ? platform::DosFileNotFound : dos_.Delete(slot.openedAs.View());
+}
+
+void FileSlotTable::GetStatus() { link_.SendByte(status_); }
+
+}  // namespace terminal

@@ -1,0 +1,252 @@
+// The console device in a real terminal: tmux at 80x25, driven by send-keys,
+// read back with capture-pane.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+    char buffer[4096];
+    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
+    pclose(pipe);
+  }
+  return output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
+  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// A tmux server of its own, running the driver in one pane; killed at the end.
+class TmuxConsole : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    static int counter = 0;
+    socket_ = "zebcon-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+    directory_ = fs::temp_directory_path() / socket_;
+    fs::create_directories(directory_);
+    log_ = directory_ / "keys.log";
+  }
+
+  void TearDown() override {
+    if (socket_.empty()) return;
+    Tmux("kill-server");
+    fs::remove_all(directory_);
+  }
+
+  std::string Tmux(const std::string& arguments) {
+    return Shell("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments);
+  }
+
+  // The shell line after the driver tells its exit code and whether the terminal modes came back.
+  void Start(const std::string& mode, const std::string& term, int width = 80, int height = 25) {
+    fs::path script = directory_ / "run.sh";
+    std::ofstream(script) << "TERM=" << term << " '" << ZEB_CONSOLE_DRIVER << "' " << mode << " '" << log_.string() << "'\n"
+                          << "echo \"DONE $? $(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' ')\"\n"
+                          << "sleep 60\n";
+    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + Quote("sh " + script.string()));
+  }
+
+  std::vector<std::string> Screen(bool attributes = false) { return Lines(Tmux(std::string("capture-pane -p") + (attributes ? " -e" : ""))); }
+  // With the lines that scrolled off the top.
+  std::vector<std::string> History() { return Lines(Tmux("capture-pane -p -S -100")); }
+
+  bool ScreenHas(const std::string& text) { return Tmux("capture-pane -p").find(text) != std::string::npos; }
+
+  std::vector<std::string> Log() {
+    std::ifstream in(log_);
+    std::stringstream all;
+    all << in.rdbuf();
+    return Lines(all.str());
+  }
+
+  int DriverPid() {
+    auto log = Log();
+    return log.empty() ? 0 : std::stoi(log[0].substr(4));
+  }
+
+  std::string Pane(const std::string& format) {
+    std::string value = Tmux("display -p " + Quote(format));
+    while (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  }
+
+  void WaitForPicture() { ASSERT_TRUE(Eventually([this] { return ScreenHas("Zeile 25"); })) << Tmux("capture-pane -p"); }
+
+  std::string socket_;
+  fs::path directory_;
+  fs::path log_;
+};
+
+struct KeyCase {
+  const char* sendKeys;  // tmux send-keys arguments
+  const char* logged;    // character:scan code
+};
+
+// As tmux sends them; Esc is followed by a pause, so it stands alone.
+const std::vector<KeyCase> Keys = {
+    {"Home", "00:47"},     {"End", "00:4F"},     {"C-Home", "00:77"},  {"C-End", "00:75"},    {"C-PPage", "00:84"},
+    {"C-NPage", "00:76"},  {"C-Left", "00:73"},  {"C-Right", "00:74"}, {"PPage", "00:49"},    {"NPage", "00:51"},
+    {"IC", "00:52"},       {"DC", "00:53"},      {"Up", "00:48"},      {"Down", "00:50"},     {"Left", "00:4B"},
+    {"Right", "00:4D"},    {"BTab", "00:0F"},    {"-H 1b 5b 45", "00:4C"},
+    {"F1", "00:3B"},       {"F2", "00:3C"},      {"F3", "00:3D"},      {"F4", "00:3E"},       {"F5", "00:3F"},
+    {"F6", "00:40"},       {"F7", "00:41"},      {"F8", "00:42"},      {"F9", "00:43"},       {"F10", "00:44"},
+    {"F11", "00:85"},      {"F12", "00:86"},     {"S-F1", "00:54"},    {"C-F1", "00:5E"},     {"M-F1", "00:68"},
+    {"S-F12", "00:88"},    {"M-a", "00:1E"},     {"M-q", "00:10"},     {"M-m", "00:32"},      {"M-1", "00:78"},
+    {"M-0", "00:81"},      {"\xc3\xa4", "84:00"}, {"\xe2\x82\xac x", "78:00"}, {"Escape", "1B:00"}, {"Enter", "0D:00"},
+    {"BSpace", "08:00"},   {"Tab", "09:00"},     {"C-a", "01:00"},     {"C-c", "03:00"},      {"C-z", "1A:00"},
+};
+
+class TmuxConsoleTerms : public TmuxConsole, public testing::WithParamInterface<const char*> {};
+
+TEST_P(TmuxConsoleTerms, ShowsThePictureDecodesKeysAndLeavesThePictureBehind) {
+  Start("show", GetParam());
+  WaitForPicture();
+  auto screen = Screen();
+  ASSERT_EQ(screen.size(), 25u);
+  EXPECT_EQ(screen[0], "\u263A L\u00e4cheln \u2502 Kasten");
+  EXPECT_EQ(screen[1], "Hell und klar");
+  EXPECT_EQ(screen[24], "Zeile 25" + std::string(71, ' ') + "Z");
+  EXPECT_EQ(Pane("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
+  auto styled = Screen(true);
+  EXPECT_EQ(styled[0].find("\x1b["), std::string::npos) << styled[0];  // dim: the terminal's own colours
+  EXPECT_NE(styled[1].find("\x1b[1mHell"), std::string::npos) << styled[1];
+  EXPECT_NE(styled[2].find("93"), std::string::npos) << styled[2];
+  EXPECT_NE(styled[2].find("44"), std::string::npos) << styled[2];
+
+  std::size_t seen = Log().size();
+  for (const KeyCase& key : Keys) {
+    std::string arguments = key.sendKeys;
+    Tmux("send-keys " + arguments);
+    ASSERT_TRUE(Eventually([&] { return Log().size() > seen; })) << key.sendKeys;
+    EXPECT_EQ(Log()[seen], key.logged) << key.sendKeys;
+    seen = Log().size();
+    if (arguments == "Escape") std::this_thread::sleep_for(60ms);
+  }
+
+  Tmux("send-keys q");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  auto after = History();
+  auto done = std::find_if(after.begin(), after.end(), [](const std::string& line) { return line.rfind("DONE", 0) == 0; });
+  ASSERT_NE(done, after.end());
+  EXPECT_EQ(*done, "DONE 0 icanon echo");
+  ASSERT_GE(done - after.begin(), 25);
+  auto picture = done - 25;
+  EXPECT_EQ(picture[0], "\u263A L\u00e4cheln \u2502 Kasten");
+  EXPECT_EQ(picture[5], "Taste 71:00");
+  EXPECT_EQ(picture[24], "Zeile 25" + std::string(71, ' ') + "Z");
+  EXPECT_EQ(Pane("#{alternate_on},#{cursor_flag}"), "0,1");
+}
+
+std::string TermName(const testing::TestParamInfo<const char*>& term) { return std::string(term.param).substr(0, 4); }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsoleTerms, testing::Values("xterm-256color", "tmux-256color"), TermName);
+
+TEST_F(TmuxConsole, TextBeforeTheTakeOverGoesToTheTerminalsCursor) {
+  Start("teletype", "tmux-256color");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  auto screen = Screen();
+  EXPECT_EQ(screen[0], "Hallo \u263A Welt");
+  EXPECT_EQ(screen[1], "zweite Zeile");
+  EXPECT_EQ(screen[2], "DONE 0 icanon echo");
+}
+
+TEST_F(TmuxConsole, ASmallWindowShowsANoticeAndThePictureComesBack) {
+  Start("show", "tmux-256color", 60, 20);
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("jetzt sind es 60 x 20."); })) << Tmux("capture-pane -p");
+  EXPECT_EQ(Screen()[0], "Das Fenster ist zu klein.");
+  Tmux("resize-window -x 80 -y 25");
+  WaitForPicture();
+  EXPECT_EQ(Screen()[1], "Hell und klar");
+  EXPECT_EQ(Pane("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
+  Tmux("resize-window -x 12 -y 2");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("Das Fenster"); })) << Tmux("capture-pane -p");
+  Tmux("send-keys F1");  // keys still count while the notice stands
+  ASSERT_TRUE(Eventually([this] { return Log().size() == 2; }));
+  Tmux("resize-window -x 100 -y 30");
+  WaitForPicture();
+  EXPECT_EQ(Screen()[5], "Taste 00:3B");
+}
+
+TEST_F(TmuxConsole, AnUnknownTerminalTypeEndsWithAMessage) {
+  Start("show", "zebterm-unbekannt");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  std::string screen = Tmux("capture-pane -p");
+  EXPECT_NE(screen.find("Terminaltyp \u201ezebterm-unbekannt\u201c ist unbekannt"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("DONE 1 icanon echo"), std::string::npos) << screen;
+}
+
+TEST_F(TmuxConsole, AToneWaitsItsTimeAndKeysTypedMeanwhileKeepTheirOrder) {
+  Start("show", "tmux-256color");
+  WaitForPicture();
+  Tmux("send-keys t x y");
+  ASSERT_TRUE(Eventually([this] { return Log().size() >= 5; })) << Log().size();
+  auto log = Log();
+  EXPECT_EQ(log[1], "74:00");
+  ASSERT_EQ(log[2].rfind("tone ", 0), 0u) << log[2];
+  EXPECT_GE(std::stoi(log[2].substr(5)), 300);
+  EXPECT_EQ(log[3], "78:00");
+  EXPECT_EQ(log[4], "79:00");
+}
+
+TEST_F(TmuxConsole, SigtermWhileWaitingForAKeyPutsTheTerminalBack) {
+  Start("show", "xterm-256color");
+  WaitForPicture();
+  ASSERT_GT(DriverPid(), 0);
+  kill(DriverPid(), SIGTERM);
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  EXPECT_TRUE(ScreenHas("DONE 143 icanon echo")) << Tmux("capture-pane -p");
+  auto history = History();
+  EXPECT_NE(std::find(history.begin(), history.end(), "Hell und klar"), history.end());
+  EXPECT_EQ(Pane("#{alternate_on},#{cursor_flag}"), "0,1");
+}
+
+}  // namespace
+
+namespace {
+
+// The Linux console's terminfo has no alternate screen: the picture stands where it was drawn.
+TEST_F(TmuxConsole, WithoutAnAlternateScreenThePictureStaysOnce) {
+  Start("show", "linux");
+  WaitForPicture();
+  Tmux("send-keys q");
+  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  auto history = History();
+  EXPECT_EQ(std::count(history.begin(), history.end(), "Hell und klar"), 1);
+  auto done = std::find(history.begin(), history.end(), "DONE 0 icanon echo");
+  ASSERT_NE(done, history.end());
+  EXPECT_EQ(*(done - 1), "Zeile 25" + std::string(71, ' ') + "Z");
+  EXPECT_EQ(*(done - 25), "\u263A L\u00e4cheln \u2502 Kasten");
+}
+
+}  // namespace
