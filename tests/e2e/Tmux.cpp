@@ -1,0 +1,212 @@
+#include "tests/e2e/Tmux.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Everything is prepared before the fork, so the child only duplicates and executes.
+struct Prepared {
+  std::vector<char*> args;
+  std::vector<char*> environment;
+};
+
+Prepared Prepare(const std::vector<std::string>& argv) {
+  Prepared prepared;
+  for (const std::string& arg : argv) prepared.args.push_back(const_cast<char*>(arg.c_str()));
+  prepared.args.push_back(nullptr);
+  // A test run inside tmux must not talk to the user's server.
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "TMUX=", 5) != 0) prepared.environment.push_back(*variable);
+  }
+  prepared.environment.push_back(nullptr);
+  return prepared;
+}
+
+[[noreturn]] void ExecQuietly(Prepared& prepared, int out, int null) {
+  dup2(out, 1);
+  dup2(null, 0);
+  dup2(null, 2);
+  execvpe(prepared.args[0], prepared.args.data(), prepared.environment.data());
+  _exit(127);
+}
+
+// Words quoted for the shell that tmux hands the pane's command to.
+std::string ShellQuoted(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+std::vector<std::string> SplitRows(const std::string& text) {
+  std::vector<std::string> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+}  // namespace
+
+CommandResult RunCommand(const std::vector<std::string>& argv, Millis timeout) {
+  CommandResult result;
+  int pipeFds[2];
+  if (argv.empty() || pipe2(pipeFds, O_CLOEXEC) != 0) return result;
+  Prepared prepared = Prepare(argv);
+  int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+  pid_t pid = fork();
+  if (pid == 0) ExecQuietly(prepared, pipeFds[1], null);
+  close(pipeFds[1]);
+  if (null >= 0) close(null);
+  const auto deadline = Clock::now() + timeout;
+  for (bool open = pid > 0; open;) {
+    auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) break;
+    char chunk[8192];
+    ssize_t got = read(pipeFds[0], chunk, sizeof chunk);
+    if (got > 0) result.out.append(chunk, static_cast<std::size_t>(got));
+    open = got > 0 || (got < 0 && errno == EINTR);
+  }
+  close(pipeFds[0]);
+  if (pid <= 0) return result;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return result;
+    }
+    std::this_thread::sleep_for(Millis(2));
+  }
+  if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  return result;
+}
+
+bool Tmux::Available() { return RunCommand({"tmux", "-V"}, Millis(5000)).exitCode == 0; }
+
+Tmux::Tmux() {
+  static std::atomic<int> count{0};
+  socket_ = "zeb-e2e-" + std::to_string(getpid()) + "-" + std::to_string(count++);
+}
+
+Tmux::~Tmux() {
+  if (!started_) return;
+  // The server leaves its socket behind; it is ours to remove.
+  std::string socketPath = Tmux_({"display-message", "-p", "#{socket_path}"}).out;
+  if (!socketPath.empty() && socketPath.back() == '\n') socketPath.pop_back();
+  Tmux_({"kill-server"});
+  if (socketPath.find(socket_) != std::string::npos) unlink(socketPath.c_str());
+}
+
+CommandResult Tmux::Tmux_(std::vector<std::string> arguments, Millis timeout) {
+  arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
+  return RunCommand(arguments, timeout);
+}
+
+bool Tmux::Start(const std::vector<std::string>& argv, const Environment& environment, const std::string& directory,
+                 int width, int height) {
+  std::vector<std::string> command{"env"};
+  for (const auto& [name, value] : environment) command.push_back(name + "=" + value);
+  command.insert(command.end(), argv.begin(), argv.end());
+  // The options come before the session, so even a program that ends at
+  // once leaves its pane, without a message of tmux's own in the picture.
+  std::vector<std::string> arguments{"set-option", "-g", "remain-on-exit", "on", ";",
+                                     "set-option", "-g", "remain-on-exit-format", "", ";",
+                                     "set-option", "-g", "status", "off", ";",
+                                     "new-session", "-d", "-s", "main", "-x", std::to_string(width),
+                                     "-y", std::to_string(height)};
+  if (!directory.empty()) arguments.insert(arguments.end(), {"-c", directory});
+  arguments.push_back(ShellQuoted(command));
+  started_ = true;
+  return Tmux_(arguments).exitCode == 0;
+}
+
+bool Tmux::SendKeys(const std::vector<std::string>& keys) {
+  std::vector<std::string> arguments{"send-keys", "-t", "main"};
+  arguments.insert(arguments.end(), keys.begin(), keys.end());
+  return Tmux_(arguments).exitCode == 0;
+}
+
+bool Tmux::SendText(const std::string& text) { return Tmux_({"send-keys", "-t", "main", "-l", text}).exitCode == 0; }
+
+bool Tmux::PipeOutputTo(const std::string& path) {
+  return Tmux_({"pipe-pane", "-o", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
+}
+
+std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", "-p", "-t", "main"}).out); }
+
+std::string Tmux::Row(int row) {
+  auto rows = Rows();
+  return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : std::string();
+}
+
+std::string Tmux::StyledCapture() { return Tmux_({"capture-pane", "-p", "-e", "-t", "main"}).out; }
+
+std::string Tmux::Query(const std::string& format) {
+  std::string out = Tmux_({"display-message", "-p", "-t", "main", format}).out;
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+Tmux::Position Tmux::Cursor() {
+  std::istringstream values(Query("#{cursor_x} #{cursor_y}"));
+  Position position;
+  values >> position.column >> position.row;
+  return {position.column + 1, position.row + 1};
+}
+
+bool Tmux::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (done(Rows())) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(Millis(20));
+  }
+}
+
+bool Tmux::WaitForText(const std::string& text, Millis timeout) {
+  return WaitUntil(
+      [&](const std::vector<std::string>& rows) {
+        for (const std::string& row : rows) {
+          if (row.find(text) != std::string::npos) return true;
+        }
+        return false;
+      },
+      timeout);
+}
+
+bool Tmux::Ended() { return Query("#{pane_dead}") == "1"; }
+
+std::optional<int> Tmux::WaitForExit(Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  while (!Ended()) {
+    if (Clock::now() > deadline) return std::nullopt;
+    std::this_thread::sleep_for(Millis(20));
+  }
+  return std::atoi(Query("#{pane_dead_status}").c_str());
+}
+
+}  // namespace e2e
