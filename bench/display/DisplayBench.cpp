@@ -105,7 +105,7 @@ void Report(const char* name, std::vector<Timing> timings, std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::size_t bytes = 1024 * 1024;
+  std::size_t bytes = std::size_t{1024} * 1024;
   int runs = 5;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--bytes") == 0) bytes = std::strtoul(argv[i + 1], nullptr, 10);

@@ -129,7 +129,7 @@ CommandResult Tmux::Tmux_(std::vector<std::string> arguments, Millis timeout) {
 bool Tmux::Start(const std::vector<std::string>& argv, const Environment& environment, const std::string& directory,
                  int width, int height) {
   std::vector<std::string> command{"env"};
-  for (const auto& [name, value] : environment) command.push_back(name + "=" + value);
+  for (const auto& [name, value] : environment) command.push_back(std::string(name).append("=").append(value));
   command.insert(command.end(), argv.begin(), argv.end());
   // The options come before the session, so even a program that ends at
   // once leaves its pane, without a message of tmux's own in the picture.

@@ -19,7 +19,7 @@ class Zebsim : public ZebtermSession {
   }
 
   std::string WriteScript(const std::string& text) {
-    const std::string path = scratch.Path() + "/demo.zsim";
+    std::string path = scratch.Path() + "/demo.zsim";
     std::ofstream(path, std::ios::binary) << text;
     return path;
   }

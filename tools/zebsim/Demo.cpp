@@ -119,7 +119,7 @@ bool ScrollPage(Session& session) {
 
 bool ClearingPage(Session& session) {
   auto& peer = session.Peer();
-  if (!peer.ClearScreen() || !session.At(1, 3, Repeat(glyph::MediumShade, 80 * 20))) return false;
+  if (!peer.ClearScreen() || !session.At(1, 3, Repeat(glyph::MediumShade, std::size_t{80} * 20))) return false;
   if (!session.At(3, 1, "GS l\x94scht eine Zeile ab dem Cursor:") || !session.Pause(700ms)) return false;
   for (int row = 3; row <= 12; ++row) {
     if (!session.At(8 * (row - 2), row) || !peer.ClearToEndOfLine() || !session.Pause(150ms)) return false;
