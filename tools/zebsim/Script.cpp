@@ -144,7 +144,8 @@ Script ParseScript(const std::string& text) {
     ScriptStep step;
     step.line = number;
     if (std::string problem = ParseStep(view, step); !problem.empty()) {
-      script.error = std::to_string(number) + ": " + problem;
+      script.error = problem;
+      script.errorLine = number;
       script.steps.clear();
       return script;
     }

@@ -49,7 +49,8 @@ struct ScriptStep {
 
 struct Script {
   std::vector<ScriptStep> steps;
-  std::string error;  // "LINE: reason" when the file could not be read
+  std::string error;   // why the script cannot be played; empty when it can
+  int errorLine = 0;   // the line of the error; 0 for the file as a whole
 };
 
 Script ParseScript(const std::string& text);

@@ -93,7 +93,8 @@ int Run(const Options& options, const char* argv0) {
   if (!options.script.empty()) {
     script = zebsim::LoadScript(options.script);
     if (!script.error.empty()) {
-      std::fprintf(stderr, "zebsim: %s:%s\n", options.script.c_str(), script.error.c_str());
+      std::string where = options.script + (script.errorLine > 0 ? ":" + std::to_string(script.errorLine) : "");
+      std::fprintf(stderr, "zebsim: %s: %s\n", where.c_str(), script.error.c_str());
       return 2;
     }
   }
