@@ -14,16 +14,24 @@ namespace packedtext {
 // Finds the first of a few marker bytes in a run of text, sixteen bytes at a
 // time where the processor has SSE2 and eight elsewhere: the converters spend
 // most of their time looking for the next CR. Returns count when none occurs.
+#if defined(__SSE2__)
+// Bit i set where bytes[i] is one of the markers, for 16 bytes.
 template <std::uint8_t... Markers>
-std::size_t FindFirstOf(const std::uint8_t* bytes, std::size_t count) {
+[[gnu::always_inline]] inline unsigned MarkerMask16(const std::uint8_t* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Markers))))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+template <std::uint8_t... Markers>
+[[gnu::always_inline]] inline std::size_t FindFirstOf(const std::uint8_t* bytes, std::size_t count) {
   std::size_t i = 0;
 #if defined(__SSE2__)
   for (; i + 16 <= count; i += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    __m128i hits = _mm_setzero_si128();
-    ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Markers))))), ...);
-    if (const int mask = _mm_movemask_epi8(hits); mask != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(mask)));
+    if (const unsigned mask = MarkerMask16<Markers...>(bytes + i); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
     }
   }
 #endif
@@ -44,6 +52,20 @@ std::size_t FindFirstOf(const std::uint8_t* bytes, std::size_t count) {
     if (((bytes[i] == Markers) || ...)) return i;
   }
   return count;
+}
+
+// FindFirstOf for runs of 64 bytes or more: the first 64 are looked at in one
+// step, so the search for the end of an ordinary line takes one branch.
+template <std::uint8_t... Markers>
+[[gnu::always_inline]] inline std::size_t FindFirstOfLong(const std::uint8_t* bytes, std::size_t count) {
+#if defined(__SSE2__)
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < 64; i += 16) mask |= std::uint64_t{MarkerMask16<Markers...>(bytes + i)} << i;
+  if (mask != 0) return static_cast<std::size_t>(std::countr_zero(mask));
+  return 64 + FindFirstOf<Markers...>(bytes + 64, count - 64);
+#else
+  return FindFirstOf<Markers...>(bytes, count);
+#endif
 }
 
 }  // namespace packedtext

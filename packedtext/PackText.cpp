@@ -39,7 +39,7 @@ ConversionResult PackText(ByteSource& plain, PackedSink& packed, LineEcho& echo)
       writer.Abandon();
       return {ConversionOutcome::ReadFailed, reader.Error()};
     }
-    echo.Show(line.View());
+    echo.ShowLine({0, line.Bytes()});
     PutLine(writer, line);
     if (writer.Error() != 0) return {ConversionOutcome::WriteFailed, writer.Error()};
   }
