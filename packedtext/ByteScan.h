@@ -68,4 +68,32 @@ template <std::uint8_t... Markers>
 #endif
 }
 
+// The first byte that is not the given one, e.g. the end of a line's indent.
+template <std::uint8_t Byte>
+[[gnu::always_inline]] inline std::size_t FindFirstNot(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+  while (i < count && bytes[i] == Byte) ++i;
+  return i;
+}
+
+// FindFirstNot for bytes that may be read 16 past count: an indent of up to
+// 15 takes one step without a branch on its length.
+template <std::uint8_t Byte>
+[[gnu::always_inline]] inline std::size_t FindFirstNotPadded(const std::uint8_t* bytes, std::size_t count) {
+#if defined(__SSE2__)
+  std::size_t i = 0;
+  for (;;) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    const auto others = static_cast<unsigned>(~_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8(static_cast<char>(Byte)))));
+    if ((others & 0xFFFF) != 0 || i + 16 >= count) {
+      const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(others | 0x10000u));
+      return found < count ? found : count;
+    }
+    i += 16;
+  }
+#else
+  return FindFirstNot<Byte>(bytes, count);
+#endif
+}
+
 }  // namespace packedtext

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -77,6 +78,18 @@ class LineEcho {
     Show(whole.View());
   }
 };
+
+// The conversions are templates over their sink and echo: a ByteSink and a
+// LineEcho, or types with the same calls, so that the final classes of a
+// program are called directly, line after line, instead of through a
+// virtual call each.
+template <class Sink>
+concept PlainSink = requires(Sink& sink, IndentedLine line) {
+  { sink.WriteLine(line) } -> std::convertible_to<std::uint8_t>;
+};
+
+template <class Echo>
+concept LineShow = requires(Echo& echo, IndentedLine line) { echo.ShowLine(line); };
 
 enum class ConversionOutcome {
   Done,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <concepts>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -13,19 +12,6 @@
 #include "packedtext/PackedFormat.h"
 
 namespace packedtext {
-
-// Where the plain text goes: a ByteSink, or any type with the same
-// WriteLine; the echo likewise. The conversion is a template so that a
-// concrete final sink and echo are called directly, line after line, instead
-// of through a virtual call each.
-template <class Sink>
-concept PlainSink = requires(Sink& sink, IndentedLine line) {
-  { sink.WriteLine(line) } -> std::convertible_to<std::uint8_t>;
-};
-
-template <class Echo>
-concept LineShow = requires(Echo& echo, IndentedLine line) { echo.ShowLine(line); };
-
 namespace unpack_detail {
 
 // The reader's state carries over from one record to the next, so their
