@@ -46,7 +46,7 @@ class Unpacker {
   bool Take(const std::uint8_t* bytes, std::size_t count) {
     std::size_t i = 0;
     while (i < count) {
-      // Before the first byte of a line nothing gathered can be lost.
+      // With nothing gathered and no count byte due, a simple line is taken whole.
       if (!indentPending_ && line_.Length() == 0) {
         if (const SimpleLine simple = FindSimpleLine(bytes + i, count - i); simple.size != 0) {
           if (!EmitLine(simple.line)) return false;
