@@ -108,7 +108,8 @@ class LineOutage : public testing::Test {
     rows.resize(25);
     return rows;
   }
-  bool ScreenHas(const std::string& text) { return Tmux("capture-pane -p").find(text) != std::string::npos; }
+  // Lines the terminal wrapped are joined.
+  bool ScreenHas(const std::string& text) { return Tmux("capture-pane -p -J").find(text) != std::string::npos; }
 
   void PlugIn(const Remote& remote) {
     fs::path fresh = link_.string() + ".new";
@@ -227,7 +228,7 @@ TEST_F(LineOutage, TerminationSignalWhileTheAdapterIsAwayEndsZebtermAndGivesTheT
   kill(pid_, SIGTERM);
   EXPECT_TRUE(Eventually([this] { return ScreenHas("DONE 143"); })) << Tmux("capture-pane -p");
   EXPECT_EQ(Pane("#{pane_title}"), titleBefore);
-  EXPECT_TRUE(ScreenHas("ausgefallen: Ger\xc3\xa4t getr")) << Tmux("capture-pane -p");
+  EXPECT_TRUE(ScreenHas("ausgefallen: Ger\xc3\xa4t getrennt")) << Tmux("capture-pane -p");
   EXPECT_TRUE(ScreenHas("Zeile zwei"));
 }
 
