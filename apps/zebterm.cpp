@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/Cp437.h"
 #include "platform/linux/CursesConsole.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     device.HandleSignals();
     device.Refresh();
   });
+  uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
 
   // A printer that blocks still lets the user end zebterm with the chord.
   host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), exit, [&] {

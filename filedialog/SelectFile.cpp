@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "common/ControlCodes.h"
 #include "serial/SerialLink.h"
 #include "terminal/Console.h"
 #include "terminal/ExtendedCommands.h"
@@ -16,8 +17,6 @@ constexpr std::string_view HelpDrive = " <:>  anderes Laufwerk/Festplatte,    <\
 constexpr std::string_view DrivePrompt = "Laufwerk : ";
 constexpr std::string_view Rule = "------------------------------------------------------------------";
 
-constexpr std::uint8_t Esc = 27;
-constexpr std::uint8_t Space = 32;
 constexpr std::uint8_t Slash = '/';
 constexpr std::uint8_t Backslash = '\\';
 constexpr std::uint8_t Colon = ':';
@@ -73,9 +72,9 @@ void SelectionDialog::Act(std::uint8_t key) {
   } else if (key == Colon) {
     ChooseDrive();
     redraw_ = true;
-  } else if (key == Space) {
+  } else if (key == common::ascii::Sp) {
     NextPage();
-  } else if (key == Esc) {
+  } else if (key == common::ascii::Esc) {
     link_.SendString(ResultPath{});
     done_ = true;
   }

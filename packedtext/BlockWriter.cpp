@@ -29,8 +29,14 @@ void BlockWriter::PutBytes(const std::uint8_t* bytes, std::size_t count) {
   }
 }
 
-void BlockWriter::WriteOut(const Block& block) {
+void BlockWriter::WriteOut(std::span<const std::uint8_t, BlockSize> block) {
   if (error_ == 0) error_ = sink_.WriteBlock(block);
+}
+
+void BlockWriter::MoveOverflow() {
+  EmitFullBlock();
+  fill_ = static_cast<std::uint16_t>(fill_ - BlockSize);
+  std::copy_n(block_.begin() + BlockSize, fill_, block_.begin());
 }
 
 void BlockWriter::WriteHeldFirst() {
@@ -40,28 +46,35 @@ void BlockWriter::WriteHeldFirst() {
   firstWritten_ = true;
 }
 
+std::span<const std::uint8_t, BlockSize> BlockWriter::CurrentBlock() const {
+  return std::span<const std::uint8_t, BlockSize>(block_.data(), BlockSize);
+}
+
+void BlockWriter::HoldFirst() {
+  std::copy_n(block_.begin(), BlockSize, first_.begin());
+  firstHeld_ = true;
+}
+
 void BlockWriter::EmitFullBlock() {
   if (!firstHeld_ && !firstWritten_) {
-    first_ = block_;
-    firstHeld_ = true;
+    HoldFirst();
     return;
   }
   WriteHeldFirst();
-  WriteOut(block_);
+  WriteOut(CurrentBlock());
 }
 
 void BlockWriter::WriteLastPart() {
   if (fill_ == 0) return;
   // The rest of the last block has no meaning; zeros keep the file reproducible.
-  std::fill(block_.begin() + fill_, block_.end(), std::uint8_t{0});
+  std::fill(block_.begin() + fill_, block_.begin() + BlockSize, std::uint8_t{0});
   if (!firstHeld_ && !firstWritten_) {
-    first_ = block_;
-    firstHeld_ = true;
+    HoldFirst();
     fill_ = 0;
     return;
   }
   WriteHeldFirst();
-  WriteOut(block_);
+  WriteOut(CurrentBlock());
   fill_ = 0;
 }
 

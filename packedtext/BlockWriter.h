@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
+#include "packedtext/ByteCopy.h"
 #include "packedtext/ByteStreams.h"
 #include "packedtext/PackedSink.h"
 
@@ -27,6 +29,25 @@ class BlockWriter {
 
   void PutBytes(const std::uint8_t* bytes, std::size_t count);
 
+  // DLE, the count byte, the text (at most a line's capacity) and CR. The
+  // line is built past the block's end when it does not fit, and what lies
+  // beyond the block moves to the start of the next one.
+  void PutLine(std::uint8_t countByte, std::span<const std::uint8_t> text, bool padded) {
+    std::uint8_t* to = block_.data() + fill_;
+    to[0] = Dle;
+    to[1] = countByte;
+    if (padded) {
+      CopyPadded(to + 2, text.data(), text.size());
+    } else {
+      CopyBytes(to + 2, text.data(), text.size());
+    }
+    to[2 + text.size()] = Cr;
+    const std::size_t size = text.size() + 3;
+    byteTotal_ += static_cast<std::uint32_t>(size);
+    fill_ = static_cast<std::uint16_t>(fill_ + size);
+    if (fill_ >= BlockSize) MoveOverflow();
+  }
+
   // Writes what is left and fills in the length field.
   ConversionResult Finish();
   // Writes what is left without touching the length field, which stays 0 to
@@ -41,12 +62,16 @@ class BlockWriter {
   using Block = std::array<std::uint8_t, BlockSize>;
 
   void EmitFullBlock();
-  void WriteOut(const Block& block);
+  void MoveOverflow();
+  std::span<const std::uint8_t, BlockSize> CurrentBlock() const;
+  void HoldFirst();
+  void WriteOut(std::span<const std::uint8_t, BlockSize> block);
   void WriteHeldFirst();
   void WriteLastPart();
 
   PackedSink& sink_;
-  Block block_{};
+  // Room past the block for the longest line and what its padded copy writes.
+  std::array<std::uint8_t, BlockSize + LineCapacity + 3 + CopyPadding> block_{};
   Block first_{};
   std::uint16_t fill_ = 0;
   std::uint32_t byteTotal_ = 0;

@@ -2,10 +2,10 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <span>
 #include <string_view>
 
+#include "packedtext/ByteCopy.h"
 #include "packedtext/PackedFormat.h"
 
 namespace packedtext {
@@ -20,20 +20,21 @@ class LineBuffer {
   void Append(const std::uint8_t* bytes, std::size_t count) {
     const std::size_t room = LineCapacity - length_;
     if (count > room) count = room;
-    std::memcpy(bytes_.data() + length_, bytes, count);
+    CopyBytes(bytes_.data() + length_, bytes, count);
     length_ += count;
   }
 
   void AppendSpaces(std::size_t count) {
     const std::size_t room = LineCapacity - length_;
     if (count > room) count = room;
-    std::memset(bytes_.data() + length_, Sp, count);
+    FillBytes(bytes_.data() + length_, Sp, count);
     length_ += count;
   }
 
   std::size_t Length() const { return length_; }
   std::uint8_t operator[](std::size_t i) const { return bytes_[i]; }
   const std::uint8_t* Data() const { return bytes_.data(); }
+  std::span<const std::uint8_t> Bytes() const { return {bytes_.data(), length_}; }
   std::string_view View() const { return {reinterpret_cast<const char*>(bytes_.data()), length_}; }
 
   // The line followed by a line end, ready for one write.

@@ -19,19 +19,27 @@ class PlainLineReader {
 
   explicit PlainLineReader(ByteSource& source) : source_(source) {}
 
-  Status ReadLine(LineBuffer& line);
+  // The next line (its spaces are part of its text), valid until the next
+  // call. A line that lies whole within the bytes the source lent is handed
+  // on where it lies; only a line across their end is gathered.
+  Status ReadLine(IndentedLine& line);
   std::uint8_t Error() const { return error_; }
 
  private:
   // Makes at least one byte available unless the source is used up.
   bool Available();
+  Status GatherLine(IndentedLine& line);
+  void EndLineAt(std::uint8_t ender);
 
   ByteSource& source_;
-  std::array<std::uint8_t, 16 * BlockSize> chunk_{};
+  std::array<std::uint8_t, 16 * BlockSize> scratch_{};
+  LineBuffer gathered_;
+  const std::uint8_t* bytes_ = nullptr;
   std::size_t position_ = 0;
   std::size_t count_ = 0;
   bool sourceEnded_ = false;
   bool textEnded_ = false;
+  bool lfMayFollow_ = false;  // the last line ended at a CR whose LF is not yet seen
   std::uint8_t error_ = 0;
 };
 

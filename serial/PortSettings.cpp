@@ -2,10 +2,14 @@
 
 #include <array>
 
+#include "common/ControlCodes.h"
 #include "platform/ProgramExit.h"
 #include "terminal/Console.h"
 
 namespace serial {
+
+using common::ascii::Bel;
+
 namespace {
 
 struct PortRow {
@@ -26,7 +30,6 @@ constexpr std::array<PortRow, 4> Ports = {{
 }};
 constexpr std::array<SpeedRow, 4> Speeds = {{{"9600", 12}, {"19200", 6}, {"38400", 3}, {"57600", 2}}};
 
-constexpr std::uint8_t Bel = 0x07;
 
 bool IsSeparator(char c) { return static_cast<std::uint8_t>(c) <= 32; }
 

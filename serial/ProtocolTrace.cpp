@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "common/ControlCodes.h"
+
 namespace serial {
 namespace {
 
@@ -24,7 +26,6 @@ std::string_view ControlName(std::uint8_t byte) {
 }
 
 constexpr char Hex[] = "0123456789ABCDEF";
-constexpr std::uint8_t DataLinkCommand = 0x11;
 
 }  // namespace
 
@@ -76,7 +77,7 @@ void ProtocolTrace::Received(std::uint8_t byte) {
   } else {
     AppendCharacter(byte);
   }
-  codeNext_ = !inCommand_ && byte == DataLinkCommand;
+  codeNext_ = !inCommand_ && byte == common::ascii::Dc1;
   // The code after DC1 waits for its command's name.
   if (!isCommandCode) Flush();
 }

@@ -1,15 +1,13 @@
 #include "serial/SerialLink.h"
 
+#include "common/ControlCodes.h"
 #include "platform/Uart8250.h"
 #include "terminal/Console.h"
 
 namespace serial {
 
+using common::ascii::Cr;
 using namespace platform::uart8250;
-
-namespace {
-constexpr std::uint8_t Cr = 0x0D;
-}
 
 SerialLink::SerialLink(platform::UartPorts& ports, const PortSettings& settings, terminal::Console& console,
                        platform::ProgramExit& exit)

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <array>
 
+#include "common/ControlCodes.h"
+
 namespace terminal {
+
+using namespace common::ascii;
+
 namespace {
 
-constexpr std::uint8_t Bel = 0x07;
-constexpr std::uint8_t Bs = 0x08;
-constexpr std::uint8_t Lf = 0x0A;
-constexpr std::uint8_t Cr = 0x0D;
-constexpr std::uint8_t CtrlC = 0x03;
 constexpr std::uint8_t Intensity = 0x08;
 constexpr std::uint8_t Blink = 0x80;
 constexpr int Columns = platform::ScreenColumns;

@@ -1,15 +1,18 @@
 #include "terminal/KeyboardForwarding.h"
 
+#include "common/ControlCodes.h"
 #include "serial/SerialLink.h"
 #include "terminal/Console.h"
 
 namespace terminal {
+
+using common::ascii::Dc1;
+
 namespace {
 
 // In the order in which a request looks for them.
 constexpr std::array<std::uint8_t, 7> PendingLetters = {'S', 'D', 'E', 'X', 'P', 'R', 'C'};
 constexpr int LetterS = 0, LetterD = 1, LetterE = 2, LetterX = 3, LetterP = 4, LetterR = 5, LetterC = 6;
-constexpr std::uint8_t Dc1 = 0x11;
 
 struct ScanRow {
   std::uint8_t scanCode;

@@ -2,17 +2,13 @@
 
 #include <array>
 
-namespace terminal {
-namespace {
+#include "common/ControlCodes.h"
 
-constexpr std::uint8_t Bel = 0x07;
-constexpr std::uint8_t Vt = 0x0B;
-constexpr std::uint8_t Ff = 0x0C;
-constexpr std::uint8_t So = 0x0E;
-constexpr std::uint8_t Dc1 = 0x11;
-constexpr std::uint8_t Dc2 = 0x12;
-constexpr std::uint8_t Dc3 = 0x13;
-constexpr std::uint8_t Gs = 0x1D;
+namespace terminal {
+
+using namespace common::ascii;
+
+namespace {
 
 constexpr std::uint16_t BellHertz = 1000;
 constexpr std::uint16_t BellMilliseconds = 100;

@@ -33,10 +33,15 @@ void UseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-bool HasString(const char* capability) {
-  char* value = tigetstr(capability);
+const char* StringCapability(const char* name) {
+  char* value = tigetstr(name);
   // tigetstr answers (char*)-1 for a name that is no string capability.
-  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1 && *value != '\0';
+  return value != nullptr && reinterpret_cast<std::intptr_t>(value) != -1 ? value : nullptr;
+}
+
+bool HasString(const char* capability) {
+  const char* value = StringCapability(capability);
+  return value != nullptr && *value != '\0';
 }
 
 // One pair for each foreground (-1..15) and background (-1..7).
@@ -125,11 +130,13 @@ void CursesConsole::TakeOver() {
   intrflush(stdscr, FALSE);
   typeahead(-1);  // draw the whole picture even while keys arrive
   alternateScreen_ = HasString("rmcup");
+  title_ = TerminalTitle::Choose(type, StringCapability("tsl"), StringCapability("fsl"));
   int keyboardType = 0;
   virtualConsole_ = ioctl(outFd_, KDGKBTYPE, &keyboardType) == 0;
   SetUpColours();
   for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = static_cast<wchar_t>(CellGlyph(static_cast<std::uint8_t>(byte)));
   Resize();
+  if (!lineNotice_.empty()) ShowTitle();
 }
 
 void CursesConsole::SetUpColours() {
@@ -157,6 +164,7 @@ void CursesConsole::Resize() {
   if (ioctl(outFd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) resizeterm(size.ws_row, size.ws_col);
   tooSmall_ = LINES < ScreenRows || COLS < ScreenColumns;
   noticeShown_ = false;
+  noticeRowDirty_ = true;
   erase();
   clearok(curscr, TRUE);
   screen_.MarkAllDirty();
@@ -196,12 +204,13 @@ void CursesConsole::Draw() {
   }
   int row = std::clamp<int>(screen_.cursorRow, 1, ScreenRows) - 1;
   int column = std::clamp<int>(screen_.cursorColumn, 1, ScreenColumns) - 1;
-  if (screen_.dirtyRows == 0 && !cursorHidden_ && row == shownRow_ && column == shownColumn_) return;
+  if (screen_.dirtyRows == 0 && !noticeRowDirty_ && !cursorHidden_ && row == shownRow_ && column == shownColumn_) return;
   for (int dirty = 0; dirty < ScreenRows; ++dirty) {
     if ((screen_.dirtyRows & (1u << dirty)) == 0) continue;
     DrawRow(dirty);
     screen_.dirtyRows &= ~(1u << dirty);
   }
+  DrawNoticeRow();
   if (cursorHidden_ && curs_set(1) != ERR) cursorHidden_ = false;
   move(row, column);
   refresh();
@@ -221,6 +230,34 @@ void CursesConsole::DrawNotice() {
   for (int row = 0; row < 4 && row < LINES; ++row) mvaddnstr(row, 0, lines[row], COLS);
   cursorHidden_ = curs_set(0) != ERR;
   refresh();
+}
+
+void CursesConsole::SetLineNotice(std::string_view utf8) {
+  std::string text = PrintableText(utf8);
+  if (text == lineNotice_) return;
+  lineNotice_ = std::move(text);
+  noticeRowDirty_ = true;
+  if (!takenOver_ || shutDown_) return;
+  ShowTitle();
+  Draw();
+}
+
+void CursesConsole::ShowTitle() { WriteOut(lineNotice_.empty() ? title_.Restore() : title_.Show(lineNotice_)); }
+
+// One line, cut to the window's width so it cannot wrap onto anything.
+void CursesConsole::DrawNoticeRow() {
+  if (!noticeRowDirty_) return;
+  noticeRowDirty_ = false;
+  if (LINES <= ScreenRows) return;
+  move(ScreenRows, 0);
+  clrtoeol();
+  std::wstring line;
+  for (std::string_view rest = lineNotice_; !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
+    if (auto character = TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
+  }
+  attron(A_BOLD);
+  addnwstr(line.c_str(), static_cast<int>(line.size()));
+  attroff(A_BOLD);
 }
 
 void CursesConsole::Beep() {
@@ -288,8 +325,12 @@ void CursesConsole::Shutdown() {
   FlushTeletype();
   if (!takenOver_) return;
   if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
+  WriteOut(title_.Restore());
   if (!alternateScreen_ && !tooSmall_) {
-    // The picture stays where it stands; endwin leaves the cursor on the bottom row.
+    // The picture stays where it stands, without the notice below it; endwin
+    // leaves the cursor on the bottom row.
+    lineNotice_.clear();
+    noticeRowDirty_ = true;
     Draw();
     endwin();
     if (LINES <= ScreenRows) WriteOut("\r\n");  // keep the prompt off picture row 25

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/ConsoleDevice.h"
 #include "platform/TextScreen.h"
 #include "platform/linux/HostExit.h"
 #include "platform/linux/KeyInput.h"
+#include "platform/linux/TerminalTitle.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -37,6 +39,10 @@ class CursesConsole : public ConsoleDevice {
 
   // Gives the terminal back (modes, cursor) and prints the last picture as text.
   void Shutdown();
+  // A notice about the host (the serial device went away) shown where it
+  // cannot change the picture: in the terminal's title and, when the window
+  // has more rows than the picture, on the row below it. Empty removes it.
+  void SetLineNotice(std::string_view utf8);
   // For other waits that watch HostSignals::WakeFd(): redraws after a resize,
   // ends the program after an ending signal.
   void HandleSignals();
@@ -51,6 +57,8 @@ class CursesConsole : public ConsoleDevice {
   void Draw();
   void DrawRow(int row);
   void DrawNotice();
+  void DrawNoticeRow();
+  void ShowTitle();
   void FlushTeletype();
   void Sleep(int milliseconds);
   void PullKeys(bool readable);
@@ -77,6 +85,9 @@ class CursesConsole : public ConsoleDevice {
   std::array<short, 256> pairs_{};
   std::array<wchar_t, 256> glyphs_{};
   std::string teletype_;
+  std::string lineNotice_;
+  bool noticeRowDirty_ = false;
+  TerminalTitle title_;
   KeyInput keys_;
 };
 

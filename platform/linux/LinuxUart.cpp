@@ -141,11 +141,13 @@ void LinuxUart::SilentRead() {
     EndSilentRun();
     return;
   }
+  WatchLine();
   if (!sleptThisRun_) {
     sleptThisRun_ = true;
     if (beforeSleep_) beforeSleep_();
   }
   int cap = shiftState_.NeedsPolling() ? PolledSleepCapMs : SignalledSleepCapMs;
+  if (device_.Lost()) cap = std::min(cap, ReopenEveryMs);
   if (!quick) sleepMs_ = std::min(sleepMs_ * 2, cap);
   short events = Sleep(quick ? QuickSleepMs : sleepMs_);
   if (events == 0) return;
@@ -196,6 +198,30 @@ void LinuxUart::WokenBySignal() {
   // A hook that leaves the wake pipe full would end every later sleep at once.
   pollfd wake{HostSignals::WakeFd(), POLLIN, 0};
   if (wake.fd >= 0 && poll(&wake, 1, 0) > 0) ignoreWakeFd_ = true;
+}
+
+// Runs in the sleeps of a silent line, the only place where a device that
+// went away can be missed: the driver waits there, a byte or the chord ends it.
+void LinuxUart::WatchLine() {
+  if (!device_.Lost()) return;
+  auto now = std::chrono::steady_clock::now();
+  if (!outage_) {
+    outage_ = true;
+    nextReopen_ = now + std::chrono::milliseconds(ReopenEveryMs);
+    std::string text = "zebterm: Verbindung zu " + device_.Path() + " unterbrochen";
+    if (!device_.LostCause().empty()) text += " (" + device_.LostCause() + ")";
+    Notify(text + " \xe2\x80\x93 warte auf das Ger\xc3\xa4t");
+    return;
+  }
+  if (now < nextReopen_) return;
+  nextReopen_ = now + std::chrono::milliseconds(ReopenEveryMs);
+  if (!device_.Reopen()) return;
+  outage_ = false;
+  Notify("");
+}
+
+void LinuxUart::Notify(std::string_view text) {
+  if (lineNotice_) lineNotice_(text);
 }
 
 void LinuxUart::EndSilentRun() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/UartPorts.h"
 #include "platform/linux/HostExit.h"
@@ -19,6 +20,9 @@ namespace platform::linux_host {
 // a silent line makes status reads sleep in poll (serial device, signal wake
 // pipe, shift-state change descriptors), longer the longer it stays silent.
 // Ten thousand status reads on a silent line take about 50 ms.
+// A device that goes away while the line is in use is looked for again during
+// these sleeps and reopened with the same settings; meanwhile the line is
+// silent and what is sent is lost, as on a cut cable.
 class LinuxUart : public platform::UartPorts {
  public:
   // beforeSleep runs before the first sleep of each silent stretch and after
@@ -33,6 +37,10 @@ class LinuxUart : public platform::UartPorts {
   void DisableInterrupts() override {}
   void EnableInterrupts() override {}
   std::uint8_t ShiftState() override;
+
+  // Told, in one line of German UTF-8 text, when the device went away; told
+  // the empty text when it is back.
+  void OnLineNotice(std::function<void(std::string_view)> notice) { lineNotice_ = std::move(notice); }
 
   // Why the serial device could not be opened or stopped working: one German
   // line of CP437 text, empty while all is well.
@@ -49,6 +57,8 @@ class LinuxUart : public platform::UartPorts {
   // chord must end a wait within 50 ms), and while none must.
   static constexpr int PolledSleepCapMs = 40;
   static constexpr int SignalledSleepCapMs = 1000;
+  // How often a device that went away is looked for.
+  static constexpr int ReopenEveryMs = 500;
 
  private:
   void OpenDevice(std::uint16_t base);
@@ -61,11 +71,14 @@ class LinuxUart : public platform::UartPorts {
   short Sleep(int milliseconds);
   void WokenBySignal();
   void EndSilentRun();
+  void WatchLine();
+  void Notify(std::string_view text);
 
   const HostSettings& settings_;
   ShiftStateSource& shiftState_;
   HostExit& exit_;
   std::function<void()> beforeSleep_;
+  std::function<void(std::string_view)> lineNotice_;
   SerialDevice device_;
   bool opened_ = false;
 
@@ -87,6 +100,9 @@ class LinuxUart : public platform::UartPorts {
   int sleepMs_ = QuickSleepMs;
   bool sleptThisRun_ = false;
   bool ignoreWakeFd_ = false;
+
+  bool outage_ = false;  // the user has been told that the device is gone
+  std::chrono::steady_clock::time_point nextReopen_{};
 
   std::uint8_t shiftHeld_ = 0;
   std::chrono::steady_clock::time_point shiftFresh_{};

@@ -78,6 +78,26 @@ constexpr std::array<Speed, 9> Speeds = {{{1, B115200},
                                           {96, B1200},
                                           {384, B300}}};
 
+// A tty that hangs up answers EIO; ENXIO and ENODEV come from a device that was removed.
+std::string CauseOf(int error) {
+  if (error == EIO || error == ENXIO || error == ENODEV) return "";
+  return std::strerror(error);
+}
+
+// The descriptor, or -1 with error set. flock keeps out a second program even
+// where TIOCEXCL does not (root).
+int OpenExclusive(const std::string& path, int& error) {
+  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  error = fd < 0 ? errno : 0;
+  termios mode{};
+  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
+  if (fd >= 0 && error == 0 && tcgetattr(fd, &mode) != 0) error = errno;
+  if (fd >= 0 && error == 0 && ioctl(fd, TIOCEXCL) != 0) error = errno;
+  if (error == 0) return fd;
+  if (fd >= 0) close(fd);
+  return -1;
+}
+
 void SetFrame(termios& mode, std::uint8_t lineControl) {
   constexpr std::array<tcflag_t, 4> Sizes = {CS5, CS6, CS7, CS8};
   mode.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CRTSCTS);
@@ -99,34 +119,50 @@ std::string SerialDevice::DeviceName() const { return ToCp437(path_); }
 
 bool SerialDevice::Open(const std::string& path, int comNumber) {
   path_ = path;
-  int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  termios mode{};
-  // flock keeps out a second program even where TIOCEXCL does not (root).
-  if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno;
-  if (fd >= 0 && error == 0 && tcgetattr(fd, &mode) != 0) error = errno;
-  if (fd >= 0 && error == 0 && ioctl(fd, TIOCEXCL) != 0) error = errno;
-  if (error != 0) {
-    if (fd >= 0) close(fd);
+  int error = 0;
+  fd_ = OpenExclusive(path, error);
+  if (fd_ < 0) {
     reason_ = OpenFailure(path, DeviceName(), comNumber, error);
     return false;
   }
-  fd_ = fd;
   // What arrived before the program took the port is stale, as a real UART would have lost it.
   tcflush(fd_, TCIFLUSH);
   return true;
 }
 
+// No flush here: what the remote system sends the moment the line is back is meant for us.
+bool SerialDevice::Reopen() {
+  if (!lost_) return Usable();
+  int error = 0;
+  fd_ = OpenExclusive(path_, error);
+  if (fd_ < 0) return false;
+  lost_ = false;
+  reason_.clear();
+  lostCause_.clear();
+  modemLinesUnsupported_ = false;
+  modemLines_ = -1;
+  if (formatSet_) ApplyLineFormat();
+  ApplyModemLines();
+  return Usable();
+}
+
 void SerialDevice::SetLineFormat(std::uint16_t divisor, std::uint8_t lineControl) {
+  formatSet_ = true;
+  divisor_ = divisor;
+  lineControl_ = lineControl;
+  ApplyLineFormat();
+}
+
+void SerialDevice::ApplyLineFormat() {
   termios mode{};
   if (!Usable() || tcgetattr(fd_, &mode) != 0) return;
   cfmakeraw(&mode);
   mode.c_iflag &= ~(IXON | IXOFF | IXANY);
   mode.c_cc[VMIN] = 1;
   mode.c_cc[VTIME] = 0;
-  SetFrame(mode, lineControl);
+  SetFrame(mode, lineControl_);
   for (const Speed& entry : Speeds) {
-    if (entry.divisor == divisor) {
+    if (entry.divisor == divisor_) {
       cfsetispeed(&mode, entry.speed);
       cfsetospeed(&mode, entry.speed);
     }
@@ -135,8 +171,12 @@ void SerialDevice::SetLineFormat(std::uint16_t divisor, std::uint8_t lineControl
 }
 
 void SerialDevice::SetModemLines(std::uint8_t lines) {
-  lines &= 0x03;
-  if (!Usable() || modemLinesUnsupported_ || lines == modemLines_) return;
+  wantedLines_ = lines & 0x03;
+  ApplyModemLines();
+}
+
+void SerialDevice::ApplyModemLines() {
+  if (!Usable() || modemLinesUnsupported_ || wantedLines_ == modemLines_) return;
   auto Apply = [this](unsigned long request, int bits) {
     if (bits == 0 || ioctl(fd_, request, &bits) == 0) return true;
     // A pty has no modem lines: stop asking rather than fail on every byte.
@@ -147,9 +187,9 @@ void SerialDevice::SetModemLines(std::uint8_t lines) {
     }
     return false;
   };
-  int up = ((lines & 0x01) ? TIOCM_DTR : 0) | ((lines & 0x02) ? TIOCM_RTS : 0);
+  int up = ((wantedLines_ & 0x01) ? TIOCM_DTR : 0) | ((wantedLines_ & 0x02) ? TIOCM_RTS : 0);
   int down = (TIOCM_DTR | TIOCM_RTS) & ~up;
-  if (Apply(TIOCMBIS, up) && Apply(TIOCMBIC, down)) modemLines_ = lines;
+  if (Apply(TIOCMBIS, up) && Apply(TIOCMBIC, down)) modemLines_ = wantedLines_;
 }
 
 std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t size) {
@@ -174,10 +214,16 @@ std::size_t SerialDevice::Write(const std::uint8_t* data, std::size_t size) {
   return size;
 }
 
+// Closed at once: a USB adapter's node is only freed for its return, and a
+// pty's hang-up only stops waking every poll, once the last descriptor is gone.
 void SerialDevice::Failed(int error) {
-  if (failed_) return;
-  failed_ = true;
-  reason_ = "Serielles Ger\x84t " + DeviceName() + " ausgefallen: " + std::strerror(error);
+  if (fd_ < 0) return;
+  close(fd_);
+  fd_ = -1;
+  lost_ = true;
+  lostCause_ = CauseOf(error);
+  reason_ = "Serielles Ger\x84t " + DeviceName() + " ausgefallen: " +
+            (lostCause_.empty() ? std::string("Ger\x84t getrennt") : ToCp437(lostCause_));
 }
 
 }  // namespace platform::linux_host

@@ -6,9 +6,11 @@
 
 namespace platform::linux_host {
 
-// A termios serial device held by this program alone, non-blocking. After a
-// failure (the adapter unplugged, the far end of a pty closed) it swallows
-// what is sent and receives nothing, as a UART on a dead cable would.
+// A termios serial device held by this program alone, non-blocking. When the
+// opened device goes away (the adapter unplugged, the far end of a pty closed)
+// it is closed at once, so that its node can come back under the same name,
+// and it is Lost: it swallows what is sent and receives nothing, as a UART on a
+// cut cable would, until Reopen finds it again and gives it the same settings.
 class SerialDevice {
  public:
   SerialDevice() = default;
@@ -21,10 +23,20 @@ class SerialDevice {
   // Records why there is no device at all.
   void Refuse(std::string reason) { reason_ = std::move(reason); }
 
-  bool Usable() const { return fd_ >= 0 && !failed_; }
+  bool Usable() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
+  const std::string& Path() const { return path_; }
   // Why the device cannot be used, in one German line of CP437 text; empty while it works.
   const std::string& Reason() const { return reason_; }
+
+  // True from the failure of a device that was open until Reopen succeeds.
+  bool Lost() const { return lost_; }
+  // What took a lost device away, as UTF-8 text; empty when it simply went
+  // (hang-up, adapter removed) and while it is there.
+  const std::string& LostCause() const { return lostCause_; }
+  // Opens a lost device's path again, exclusively, with the line format and
+  // modem lines last asked for; true when the device is back.
+  bool Reopen();
 
   // Speed from an 8250 divisor (115200 / divisor; unknown divisors keep the speed)
   // and the frame from its line control bits, in raw mode without flow control.
@@ -35,7 +47,7 @@ class SerialDevice {
   // Non-blocking transfers: the bytes moved, 0 when there are none or no room.
   std::size_t Read(std::uint8_t* buffer, std::size_t size);
   std::size_t Write(const std::uint8_t* data, std::size_t size);
-  // After poll reported an error or hang-up on Fd().
+  // After poll reported an error or hang-up on Fd(); EIO stands for a hang-up.
   void Failed(int error);
 
   // System calls made to read, for the benchmark and tests.
@@ -43,14 +55,21 @@ class SerialDevice {
 
  private:
   std::string DeviceName() const;
+  void ApplyLineFormat();
+  void ApplyModemLines();
 
   int fd_ = -1;
-  bool failed_ = false;
+  bool lost_ = false;
+  bool formatSet_ = false;
+  std::uint16_t divisor_ = 0;
+  std::uint8_t lineControl_ = 0;
+  std::uint8_t wantedLines_ = 0;
   bool modemLinesUnsupported_ = false;
   int modemLines_ = -1;
   std::size_t readCalls_ = 0;
   std::string path_;
   std::string reason_;
+  std::string lostCause_;
 };
 
 }  // namespace platform::linux_host

@@ -38,6 +38,13 @@ packedtext::ReadResult BufferedReader::Read(std::span<std::uint8_t> into) {
   return {done, done < into.size() ? error_ : std::uint8_t{0}};
 }
 
+packedtext::LentBytes BufferedReader::Lend(std::span<std::uint8_t>) {
+  if (position_ == count_ && !Fill()) return {{}, error_};
+  const std::span<const std::uint8_t> lent(buffer_.data() + position_, count_ - position_);
+  position_ = count_;
+  return {lent, 0};
+}
+
 bool BufferedReader::ReadLine(packedtext::Line& line) {
   line.Clear();
   std::size_t seen = 0;

@@ -21,6 +21,8 @@ class BufferedReader : public packedtext::ByteSource {
   BufferedReader& operator=(const BufferedReader&) = delete;
 
   packedtext::ReadResult Read(std::span<std::uint8_t> into) override;
+  // Whatever the buffer holds, or the next read of the descriptor.
+  packedtext::LentBytes Lend(std::span<std::uint8_t> scratch) override;
 
   // One line of the dialogue: its first 255 characters, without the LF (or
   // CR LF) that ends it; the rest of a longer line is discarded. False at

@@ -78,7 +78,7 @@ packedtext::ConversionOutcome Convert(HostFile& input, HostFile& output, Buffere
   if (!input.standard) fileIn.emplace(input.fd);
   if (!output.standard) fileOut.emplace(output.fd);
   BufferedWriter& out = output.standard ? standardOut : *fileOut;
-  StreamEcho echo(standardOut, echoOn);
+  StreamEcho echo(standardOut, echoOn, IsTerminal(StandardOutputFd) ? EchoForm::Glyphs : EchoForm::Bytes);
   ConverterFiles files{input.standard ? static_cast<packedtext::ByteSource&>(standardIn) : *fileIn, out, echo};
 
   packedtext::ConversionOutcome outcome = convert(files).outcome;

@@ -4,6 +4,7 @@
 
 #include "packedtext/ByteStreams.h"
 #include "platform/posixfile/BufferedWriter.h"
+#include "platform/posixfile/StreamEcho.h"
 
 namespace platform::posixfile {
 
@@ -11,7 +12,7 @@ namespace platform::posixfile {
 struct ConverterFiles {
   packedtext::ByteSource& input;
   BufferedWriter& output;
-  packedtext::LineEcho& echo;
+  StreamEcho& echo;
 };
 
 using Conversion = packedtext::ConversionResult (*)(ConverterFiles& files);

@@ -86,6 +86,8 @@ bool CloseOutput(HostFile& file) {
   return ok;
 }
 
+bool IsTerminal(int fd) { return ::isatty(fd) == 1; }
+
 bool SameObject(int a, int b) {
   struct stat sa {};
   struct stat sb {};

@@ -27,6 +27,8 @@ void CloseFile(HostFile& file);
 // Closing can be where a delayed write error shows up.
 bool CloseOutput(HostFile& file);
 
+bool IsTerminal(int fd);
+
 // Both descriptors reach the same object (file, pipe or terminal).
 bool SameObject(int a, int b);
 

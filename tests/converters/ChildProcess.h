@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@ struct ChildOptions {
   std::string directory;           // working directory of the child
   std::string stdoutFile;          // standard output to this file instead of a pipe
   bool closeStdout = false;        // the reader of standard output goes away at once
+  bool stdoutTerminal = false;     // standard output is a pty, read here byte for byte
   rlim_t fileSizeLimit = RLIM_INFINITY;
 };
 
@@ -35,10 +38,13 @@ class ChildProcess {
     signal(SIGPIPE, SIG_IGN);  // a child that ends early must not take the test with it
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return;
+    if (options.stdoutTerminal && !OpenTerminal(out)) return;
     pid_ = fork();
     if (pid_ == 0) {
       dup2(in[0], 0);
-      if (!options.stdoutFile.empty()) {
+      if (options.stdoutTerminal) {
+        dup2(out[1], 1);
+      } else if (!options.stdoutFile.empty()) {
         const int fd = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
       } else {
@@ -149,6 +155,24 @@ class ChildProcess {
     }
     Drain(out_, fds[1].revents, result_.out);
     Drain(err_, fds[2].revents, result_.err);
+    return true;
+  }
+
+  // A pty in place of the standard-output pipe: out[0] the master, out[1] the
+  // terminal. Output processing is off, so the bytes read are the bytes written.
+  static bool OpenTerminal(int out[2]) {
+    close(out[0]);
+    close(out[1]);
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return false;
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    if (terminal < 0) return false;
+    termios settings{};
+    tcgetattr(terminal, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    tcsetattr(terminal, TCSANOW, &settings);
+    out[0] = master;
+    out[1] = terminal;
     return true;
   }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,36 @@ class MemorySource : public ByteSource {
   std::string bytes_;
   std::size_t failAt_;
   std::size_t position_ = 0;
+};
+
+// Bytes lent in pieces of random size, as a pipe delivers them. Each piece
+// is a heap block of its own exact size, so a sanitizer sees any read past it.
+class LendingSource : public ByteSource {
+ public:
+  LendingSource(std::string bytes, unsigned seed, std::size_t largest)
+      : bytes_(std::move(bytes)), random_(seed), size_(1, largest) {}
+
+  ReadResult Read(std::span<std::uint8_t> into) override {
+    const std::size_t n = std::min(into.size(), bytes_.size() - position_);
+    std::memcpy(into.data(), bytes_.data() + position_, n);
+    position_ += n;
+    return {n, 0};
+  }
+
+  LentBytes Lend(std::span<std::uint8_t>) override {
+    const std::size_t n = std::min(size_(random_), bytes_.size() - position_);
+    const auto* from = reinterpret_cast<const std::uint8_t*>(bytes_.data()) + position_;
+    piece_ = std::vector<std::uint8_t>(from, from + n);
+    position_ += n;
+    return {{piece_.data(), n}, 0};
+  }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+  std::vector<std::uint8_t> piece_;
+  std::mt19937 random_;
+  std::uniform_int_distribution<std::size_t> size_;
 };
 
 // Collects bytes; refuses every write once it holds failAt bytes.

@@ -49,5 +49,27 @@ TEST(RoundTrip, RandomTextsSurvivePackingAndUnpacking) {
   }
 }
 
+// Lines, the header and indent codes split across the pieces a source lends,
+// small and large, come out as from one piece.
+TEST(RoundTrip, TextsLentInPiecesGiveTheSameResult) {
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 random(seed);
+    const std::string plain = RandomText(random);
+    const std::size_t largest = seed % 3 == 0 ? 4 : seed % 3 == 1 ? 300 : 5000;
+
+    testing::LendingSource source(plain, seed, largest);
+    testing::MemoryPackedFile packed;
+    testing::RecordingEcho packEcho;
+    ASSERT_EQ(PackText(source, packed, packEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+
+    testing::LendingSource packedSource(packed.Bytes(), seed, largest);
+    testing::MemorySink back;
+    testing::RecordingEcho unpackEcho;
+    ASSERT_EQ(UnpackText(packedSource, back, unpackEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+    ASSERT_EQ(back.Bytes(), plain) << "seed " << seed;
+    ASSERT_EQ(unpackEcho.lines, packEcho.lines) << "seed " << seed;
+  }
+}
+
 }  // namespace
 }  // namespace packedtext
