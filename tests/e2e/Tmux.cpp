@@ -128,7 +128,13 @@ CommandResult Tmux::Tmux_(std::vector<std::string> arguments, Millis timeout) {
 
 bool Tmux::Start(const std::vector<std::string>& argv, const Environment& environment, const std::string& directory,
                  int width, int height) {
+  // Settings of the developer's own zebterm stay out of the tests.
   std::vector<std::string> command{"env"};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (std::strncmp(*variable, "ZEBTERM_", 8) == 0) {
+      command.insert(command.end(), {"-u", std::string(*variable).substr(0, std::strcspn(*variable, "="))});
+    }
+  }
   for (const auto& [name, value] : environment) command.push_back(std::string(name).append("=").append(value));
   command.insert(command.end(), argv.begin(), argv.end());
   // The options come before the session, so even a program that ends at

@@ -33,8 +33,9 @@ class Tmux {
   Tmux(const Tmux&) = delete;
   Tmux& operator=(const Tmux&) = delete;
 
-  // Starts the program (argv, no shell) with the extra environment in a
-  // pane of width x height, in the given directory.
+  // Starts the program (argv, no shell) in a pane of width x height, in the
+  // given directory, with this process's environment less its ZEBTERM_
+  // variables, plus `environment`.
   bool Start(const std::vector<std::string>& argv, const Environment& environment = {},
              const std::string& directory = {}, int width = 80, int height = 25);
 

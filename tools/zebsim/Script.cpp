@@ -289,7 +289,8 @@ bool PlayScript(Session& session, const Script& script, std::string& problem, st
     }
   }
   if (player.Ended() || !session.Running()) return true;
-  return (session.Key(), session.Peer().Quit()) || !session.Running();
+  session.Key();
+  return session.Peer().Quit() || !session.Running();
 }
 
 }  // namespace zebsim
