@@ -61,6 +61,7 @@ int StartPrintCommand(const std::string& program, const std::vector<std::string>
   int fds[2];
   if (int error = MakePipe(fds); error != 0) return error;
   std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
   for (const std::string& word : argv) arguments.push_back(const_cast<char*>(word.c_str()));
   arguments.push_back(nullptr);
 
