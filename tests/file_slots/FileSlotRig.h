@@ -20,11 +20,12 @@ struct FileSlotRig {
   static constexpr std::uint8_t Dc1 = 0x11;
 
   MemoryDos memory;
-  platform::DosServices& dos = memory;
+  platform::DosServices& dos;
   TerminalRig rig;
   terminal::FileSlotTable slots{rig.link, dos};
 
-  FileSlotRig() {
+  // On the in-memory DOS, or on another implementation (real files).
+  explicit FileSlotRig(platform::DosServices* other = nullptr) : dos(other != nullptr ? *other : memory) {
     slots.ServeOn(rig.commands);
     rig.uart.SetRecording(false);
   }
