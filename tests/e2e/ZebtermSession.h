@@ -56,6 +56,7 @@ class ZebtermSession : public ::testing::Test {
     for (const char* port : {"ZEBTERM_COM1", "ZEBTERM_COM2", "ZEBTERM_COM3", "ZEBTERM_COM4"}) {
       environment.emplace_back(port, peer.SlavePath());
     }
+    environment.insert(environment.end(), moreEnvironment.begin(), moreEnvironment.end());
     return environment;
   }
 
@@ -110,6 +111,8 @@ class ZebtermSession : public ::testing::Test {
   }
 
   ScratchDirectory scratch;
+  // Host settings of the test's own (drives, trace), set before zebterm starts.
+  Environment moreEnvironment;
   sim::RemotePeer peer;
   Tmux tmux;
 };
