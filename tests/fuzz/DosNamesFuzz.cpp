@@ -39,19 +39,23 @@ struct World {
     top = mkdtemp(pattern);
     root = top / "drive";
     outside = top / "outside";
-    fs::create_directories(root / "texte" / "briefe");
     fs::create_directories(outside / "inner");
-    std::ofstream(root / "texte" / "brief.txt") << "inside";
     std::ofstream(outside / "secret.txt") << "secret";
-    fs::create_symlink(outside, root / "hinaus");
-    fs::create_symlink(outside / "secret.txt", root / "texte" / "geheim.txt");
-    fs::create_symlink("../../..", root / "texte" / "briefe" / "hoch");
-    fs::create_directory_symlink(root / "texte", root / "drinnen");
     Reset();
   }
   ~World() { fs::remove_all(top); }
 
+  // The drive is laid anew now and then, so what earlier inputs created does
+  // not pile up and slow every walk.
   void Reset() {
+    dos.reset();
+    fs::remove_all(root);
+    fs::create_directories(root / "texte" / "briefe");
+    std::ofstream(root / "texte" / "brief.txt") << "inside";
+    fs::create_symlink(outside, root / "hinaus");
+    fs::create_symlink(outside / "secret.txt", root / "texte" / "geheim.txt");
+    fs::create_symlink("../../..", root / "texte" / "briefe" / "hoch");
+    fs::create_directory_symlink(root / "texte", root / "drinnen");
     platform::linux_host::DosDrives::Roots roots;
     roots[2] = root.string();
     dos = std::make_unique<LinuxDos>(roots, root.string(), console, nullptr);
@@ -94,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   World& world = TheWorld();
   static const std::string before = world.Snapshot();
   if (size == 0 || size > 300) return 0;
+  static int runs = 0;
+  if (++runs % 200 == 0) world.Reset();
   std::uint8_t operation = data[0];
   std::string_view name(reinterpret_cast<const char*>(data + 1), size - 1);
   LinuxDos& dos = *world.dos;
