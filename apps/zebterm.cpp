@@ -83,6 +83,8 @@ int main(int argc, char** argv) {
     device.Refresh();
   });
   uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
+  // What the line driver has sent leaves before the program waits for a key or a tone.
+  device.BeforeWaiting([&] { uart.Flush(); });
 
   // A printer that blocks still lets the user end zebterm with the chord.
   host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), exit, [&] {
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
   exit.AtExit([&] {
     if (trace) trace->Flush();
   });
+  exit.AtExit([&] { uart.Flush(); });
 
   terminal::ConsoleStreamAdapter consoleStream(console);
   host::LinuxDos dos(settings.driveRoots, startDirectory, consoleStream, &printer);

@@ -270,6 +270,7 @@ void CursesConsole::Beep() {
 }
 
 void CursesConsole::Tone(std::uint16_t hertz, std::uint16_t milliseconds) {
+  if (beforeWaiting_) beforeWaiting_();
   Refresh();
   if (hertz > 0 && milliseconds > 0) {
     int count = std::min(PitClock / hertz, 0xFFFF);
@@ -303,6 +304,7 @@ bool CursesConsole::KeyWaiting() {
 }
 
 BiosKey CursesConsole::WaitKey() {
+  if (beforeWaiting_) beforeWaiting_();
   TakeOver();
   Refresh();
   for (;;) {

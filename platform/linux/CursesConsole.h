@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,9 @@ class CursesConsole : public ConsoleDevice {
   // For other waits that watch HostSignals::WakeFd(): redraws after a resize,
   // ends the program after an ending signal.
   void HandleSignals();
+  // Runs before every wait for a key or for a tone to end, where the program
+  // is away from the line for a while.
+  void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
   // The terminal the keys come from, for waits that also watch the keyboard; -1 before TakeOver.
   int KeyboardFd() const { return takenOver_ ? inFd_ : -1; }
 
@@ -66,6 +70,7 @@ class CursesConsole : public ConsoleDevice {
 
   TextScreen& screen_;
   HostExit& exit_;
+  std::function<void()> beforeWaiting_;
   int inFd_ = -1;
   int outFd_ = -1;
   std::FILE* inFile_ = nullptr;

@@ -80,6 +80,7 @@ void LinuxUart::WriteRegister(int offset, std::uint8_t value) {
       break;
     case ModemControlRegister:
       modemControl_ = value;
+      if (device_.DrivesModemLines()) EndOfSending();
       device_.SetModemLines(value & ModemControlLinesUp);
       EndSilentRun();
       break;
@@ -98,19 +99,40 @@ std::uint8_t LinuxUart::TakeByte() {
 }
 
 std::uint8_t LinuxUart::LineStatus() {
-  if (receivedNext_ == receivedEnd_ || sendingCount_ > 0) SilentRead();
+  if (readsSinceTransmit_ < 2 && ++readsSinceTransmit_ == 2) EndOfSending();
+  const bool full = sendingCount_ == sending_.size();
+  if (receivedNext_ == receivedEnd_ || full) SilentRead();
   std::uint8_t status = 0;
   if (receivedNext_ != receivedEnd_) status |= LineStatusDataReady;
-  if (sendingCount_ == 0) status |= LineStatusTransmitHoldingEmpty;
+  if (sendingCount_ < sending_.size()) status |= LineStatusTransmitHoldingEmpty;
   return status;
 }
 
 void LinuxUart::Transmit(std::uint8_t byte) {
   EndSilentRun();
-  if (sendingCount_ == 0 && device_.Write(&byte, 1) == 1) return;
-  // Only a byte written without waiting for the holding register can find it
-  // full; a chip would overwrite it, here it waits its turn.
+  readsSinceTransmit_ = 0;
+  // Only a byte written without waiting for the holding register can find
+  // the queue full; a chip would overwrite it, here it waits its turn.
   if (sendingCount_ < sending_.size()) sending_[sendingCount_++] = byte;
+  offered_ = false;
+  if (sendingCount_ == sending_.size()) EndOfSending();
+}
+
+// Once per stretch of sending; bytes the kernel has no room for yet are
+// offered again while the driver waits (SilentRead, with the sleep watching
+// for room).
+void LinuxUart::EndOfSending() {
+  if (offered_) return;
+  offered_ = true;
+  Drain();
+}
+
+bool LinuxUart::Drain() {
+  if (sendingCount_ == 0) return false;
+  std::size_t put = device_.Write(sending_.data(), sendingCount_);
+  std::memmove(sending_.data(), sending_.data() + put, sendingCount_ - put);
+  sendingCount_ -= put;
+  return put > 0;
 }
 
 // One non-blocking exchange with the kernel; true when a byte moved.
@@ -121,13 +143,7 @@ bool LinuxUart::Transfer() {
     receivedEnd_ = device_.Read(received_.data(), received_.size());
     moved = receivedEnd_ > 0;
   }
-  if (sendingCount_ > 0) {
-    std::size_t put = device_.Write(sending_.data(), sendingCount_);
-    std::memmove(sending_.data(), sending_.data() + put, sendingCount_ - put);
-    sendingCount_ -= put;
-    moved = moved || put > 0;
-  }
-  return moved;
+  return Drain() || moved;
 }
 
 // A status read that finds nothing new. Most of them cost nothing; every
@@ -232,6 +248,7 @@ void LinuxUart::EndSilentRun() {
 }
 
 std::uint8_t LinuxUart::ShiftState() {
+  EndOfSending();
   auto asked = std::chrono::steady_clock::now();
   if (asked < shiftFresh_) return shiftHeld_;
   shiftHeld_ = shiftState_.Read();

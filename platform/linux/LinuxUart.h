@@ -23,6 +23,17 @@ namespace platform::linux_host {
 // A device that goes away while the line is in use is looked for again during
 // these sleeps and reopened with the same settings; meanwhile the line is
 // silent and what is sent is lost, as on a cut cable.
+//
+// The transmitter: bytes written to the data register join a queue that
+// stands for the chip's shift register and FIFO, and the holding register
+// reads empty while the queue has room, so the driver may write the next byte
+// at once, as a chip's would let it. The queue goes to the kernel in one
+// write as soon as the driver shows that it has stopped sending: at its
+// second status read after a byte (the first is the check of the holding
+// register), when it asks for the shift state (a wait for a byte begins),
+// before the modem lines change on a device that has them (so bytes and line
+// changes keep their order there), when the queue is full, and on Flush. A
+// block of 512 bytes is then one system call instead of 512.
 class LinuxUart : public platform::UartPorts {
  public:
   // beforeSleep runs before the first sleep of each silent stretch and after
@@ -45,8 +56,14 @@ class LinuxUart : public platform::UartPorts {
   // Why the serial device could not be opened or stopped working: one German
   // line of CP437 text, empty while all is well.
   const std::string& FailureReason() const { return device_.Reason(); }
-  // System calls made to read the device so far.
+  // System calls made to read and to write the device so far.
   std::size_t DeviceReads() const { return device_.ReadCalls(); }
+  std::size_t DeviceWrites() const { return device_.WriteCalls(); }
+
+  // Hands the bytes the driver has sent to the kernel now: for the program
+  // before it waits elsewhere than on the line (for a key, a tone) and before
+  // it ends, since a byte once sent must leave without further driver action.
+  void Flush() { EndOfSending(); }
 
   // Status reads of a silent line before every read sleeps, and the rhythm of
   // the short sleeps until then.
@@ -66,6 +83,8 @@ class LinuxUart : public platform::UartPorts {
   std::uint8_t TakeByte();
   std::uint8_t LineStatus();
   void Transmit(std::uint8_t byte);
+  void EndOfSending();
+  bool Drain();
   bool Transfer();
   void SilentRead();
   short Sleep(int milliseconds);
@@ -92,9 +111,12 @@ class LinuxUart : public platform::UartPorts {
   std::size_t receivedNext_ = 0;
   std::size_t receivedEnd_ = 0;
   std::uint8_t lastByte_ = 0;
-  // Bytes the kernel had no room for yet; the holding register is empty when none wait.
-  std::array<std::uint8_t, 16> sending_{};
+  // Bytes sent by the driver and not yet taken by the kernel; the holding
+  // register is empty while there is room.
+  std::array<std::uint8_t, 1024> sending_{};
   std::size_t sendingCount_ = 0;
+  int readsSinceTransmit_ = 0;
+  bool offered_ = true;  // the queue has been offered to the kernel since the last byte joined it
 
   int silentReads_ = 0;
   int sleepMs_ = QuickSleepMs;

@@ -207,6 +207,7 @@ std::size_t SerialDevice::Read(std::uint8_t* buffer, std::size_t size) {
 
 std::size_t SerialDevice::Write(const std::uint8_t* data, std::size_t size) {
   if (!Usable()) return size;
+  ++writeCalls_;
   ssize_t put = write(fd_, data, size);
   if (put >= 0) return static_cast<std::size_t>(put);
   if (errno == EAGAIN || errno == EINTR) return 0;

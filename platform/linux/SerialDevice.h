@@ -43,6 +43,8 @@ class SerialDevice {
   void SetLineFormat(std::uint16_t divisor, std::uint8_t lineControl);
   // DTR (bit 0) and RTS (bit 1).
   void SetModemLines(std::uint8_t lines);
+  // False once the device turned out to have no modem lines (a pty), and while it is not usable.
+  bool DrivesModemLines() const { return Usable() && !modemLinesUnsupported_; }
 
   // Non-blocking transfers: the bytes moved, 0 when there are none or no room.
   std::size_t Read(std::uint8_t* buffer, std::size_t size);
@@ -50,8 +52,9 @@ class SerialDevice {
   // After poll reported an error or hang-up on Fd(); EIO stands for a hang-up.
   void Failed(int error);
 
-  // System calls made to read, for the benchmark and tests.
+  // System calls made to read and to write, for the benchmarks and tests.
   std::size_t ReadCalls() const { return readCalls_; }
+  std::size_t WriteCalls() const { return writeCalls_; }
 
  private:
   std::string DeviceName() const;
@@ -67,6 +70,7 @@ class SerialDevice {
   bool modemLinesUnsupported_ = false;
   int modemLines_ = -1;
   std::size_t readCalls_ = 0;
+  std::size_t writeCalls_ = 0;
   std::string path_;
   std::string reason_;
   std::string lostCause_;

@@ -52,7 +52,7 @@ class ZebtermSession : public ::testing::Test {
 
   Environment ZebtermEnvironment() const {
     Environment environment{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"},
-                            {"ZEBTERM_LPT1", scratch.Path() + "/printer.out"}};
+                            {"ZEBTERM_LPT1", printerSetting.empty() ? scratch.Path() + "/printer.out" : printerSetting}};
     for (const char* port : {"ZEBTERM_COM1", "ZEBTERM_COM2", "ZEBTERM_COM3", "ZEBTERM_COM4"}) {
       environment.emplace_back(port, peer.SlavePath());
     }
@@ -113,6 +113,8 @@ class ZebtermSession : public ::testing::Test {
   ScratchDirectory scratch;
   // Host settings of the test's own (drives, trace), set before zebterm starts.
   Environment moreEnvironment;
+  // ZEBTERM_LPT1 for zebterm; empty for printer.out in the scratch directory.
+  std::string printerSetting;
   sim::RemotePeer peer;
   Tmux tmux;
 };

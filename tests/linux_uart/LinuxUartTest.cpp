@@ -33,8 +33,8 @@ TEST_F(LinuxUartTest, HandshakeProgramsARawLineAndSeesTheAnswer) {
   driver_.Program(6);
   uart_.Out(0x3F8 + 4, 0x03);
   uart_.Out(0x3F8, 0x0D);
-  EXPECT_EQ(peer_.Read(1), std::vector<std::uint8_t>{0x0D});
   EXPECT_FALSE(driver_.DataWithin(500));
+  EXPECT_EQ(peer_.Read(1), std::vector<std::uint8_t>{0x0D});
   peer_.Write({0x0D});
   ASSERT_TRUE(driver_.DataWithin(LinuxUart::QuickReads));
   EXPECT_EQ(uart_.In(0x3F8), 0x0D);
@@ -67,6 +67,7 @@ TEST_F(LinuxUartTest, BytesCrossBothWaysUnchangedAndInOrder) {
   std::vector<std::uint8_t> every(256);
   for (int i = 0; i < 256; ++i) every[i] = static_cast<std::uint8_t>(i);
   for (std::uint8_t byte : every) ASSERT_TRUE(driver_.Send(byte));
+  EXPECT_FALSE(driver_.Receive(20ms));  // the terminal waits for the next command after a reply
   EXPECT_EQ(peer_.Read(every.size()), every);
 
   std::vector<std::uint8_t> burst(10000);
