@@ -1,22 +1,25 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "common/ControlCodes.h"
 
 // The bytes of the line as the remote system uses them.
 namespace sim::protocol {
 
-inline constexpr std::uint8_t Bel = 0x07;
-inline constexpr std::uint8_t Bs = 0x08;
-inline constexpr std::uint8_t Lf = 0x0A;
-inline constexpr std::uint8_t Vt = 0x0B;
-inline constexpr std::uint8_t Ff = 0x0C;
-inline constexpr std::uint8_t Cr = 0x0D;
-inline constexpr std::uint8_t So = 0x0E;
-inline constexpr std::uint8_t Dc1 = 0x11;
-inline constexpr std::uint8_t Dc2 = 0x12;
-inline constexpr std::uint8_t Dc3 = 0x13;
-inline constexpr std::uint8_t Esc = 0x1B;
-inline constexpr std::uint8_t Gs = 0x1D;
+using common::ascii::Bel;
+using common::ascii::Bs;
+using common::ascii::Lf;
+using common::ascii::Vt;
+using common::ascii::Ff;
+using common::ascii::Cr;
+using common::ascii::So;
+using common::ascii::Dc1;
+using common::ascii::Dc2;
+using common::ascii::Dc3;
+using common::ascii::Esc;
+using common::ascii::Gs;
 
 // Command codes that follow DC1.
 enum class Command : std::uint8_t {
