@@ -171,6 +171,10 @@ bool Tmux::PipeOutputTo(const std::string& path) {
 
 std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", "-p", "-t", "main"}).out); }
 
+std::vector<std::string> Tmux::RowsWithHistory() {
+  return SplitRows(Tmux_({"capture-pane", "-p", "-S", "-", "-t", "main"}).out);
+}
+
 std::string Tmux::Row(int row) {
   auto rows = Rows();
   return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)] : std::string();

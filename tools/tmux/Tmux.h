@@ -48,6 +48,8 @@ class Tmux {
 
   // The picture: one string per row (UTF-8, trailing blanks dropped).
   std::vector<std::string> Rows();
+  // The rows scrolled off the top, then the picture.
+  std::vector<std::string> RowsWithHistory();
   // Row counted from 1; empty beyond the picture.
   std::string Row(int row);
   // The picture with the escape sequences of its colours and attributes.
