@@ -207,15 +207,18 @@ TEST_F(Fault, DiskFullDuringWriteBlockKeepsTheFittingPartAndReports101) {
 // protected disk: reading still works, writing, creating and erasing give
 // 150, and the file stays as it was. Needs a private mount namespace.
 TEST_F(Fault, ReadOnlyDriveFailsWriteBlockWith150AndLeavesTheFile) {
-  if (geteuid() != 0 || RunCommand({"unshare", "-m", "true"}, Patience).exitCode != 0) {
-    GTEST_SKIP() << "no private mount namespace here (needs root and unshare -m)";
+  const std::vector<std::string> tryReadOnly{"unshare", "-m", "sh", "-c",
+                                             "mount --bind \"$0\" \"$0\" && mount -o remount,ro,bind \"$0\" \"$0\"",
+                                             drive.string()};
+  if (RunCommand(tryReadOnly, Patience).exitCode != 0) {
+    GTEST_SKIP() << "no read-only bind mount in a private mount namespace here (needs root, unshare -m and mount)";
   }
   std::ofstream(drive / "ALT.DAT", std::ios::binary) << Text(Filled('a')) << Text(Filled('b'));
   ASSERT_NO_FATAL_FAILURE(ConnectWrapped({"unshare", "-m", "sh", "-c", "mount --bind . . && exec \"$0\""}));
   CommandResult remount = RunCommand({"nsenter", "-t", std::to_string(pid), "-m", "mount", "-o", "remount,ro,bind",
                                       drive.string()},
                                      Patience);
-  if (remount.exitCode != 0) GTEST_SKIP() << "a bind mount cannot be made read-only here";
+  ASSERT_EQ(remount.exitCode, 0) << "the drive could not be made read-only under zebterm";
 
   ASSERT_TRUE(peer.OpenFile(0, "ALT.DAT"));
   EXPECT_TRUE(StatusIs(0)) << "a read-only disk can still be read";

@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     if (i + 1 >= argc) return Usage();
     const char* value = argv[++i];
     unsigned long long number = 0;
-    if (flag == "--seconds" && Number(value, number) && number <= 7 * 24 * 3600) {
+    if (flag == "--seconds" && Number(value, number) && number <= 7ull * 24 * 3600) {
       options.seconds = static_cast<int>(number);
     } else if (flag == "--seed" && Number(value, number)) {
       options.seed = number;
