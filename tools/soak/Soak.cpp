@@ -107,13 +107,13 @@ bool Soak::Step() {
   }
   if (figures_.commands % 50 == 0 && !CheckScreen()) return false;
   if (figures_.commands % 200 == 0 && !CheckPrinter()) return false;
-  if (figures_.commands % 500 == 0 && !CheckFiles()) return false;
+  if (figures_.commands % 500 == 0 && !CheckFiles(false)) return false;
   return true;
 }
 
 bool Soak::Finish() {
   lastCommand_ = "end";
-  if (!TakePendingLetter() || !CheckScreen() || !CheckPrinter() || !CheckFiles()) return false;
+  if (!TakePendingLetter() || !CheckScreen() || !CheckPrinter() || !CheckFiles(true)) return false;
   lastCommand_ = "end";
   if (!(random_.Percent(50) ? peer_.End() : peer_.Quit())) return Fail("line blocked");
   std::optional<int> code = tmux_.WaitForExit(Patience);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,8 @@ class Soak {
   bool CloseOrErase();
   bool ExpectStatus(std::uint8_t expected, const std::string& command);
   bool CheckWrittenBlock(const std::string& name, std::uint16_t block);
-  bool CheckFiles();
+  // Every file is compared whole at the end; on the way only those written since the last check.
+  bool CheckFiles(bool all);
   int PickSlot(bool open);
   std::uint16_t PickBlock();
   std::string HostPath(const std::string& name) const;
@@ -116,6 +118,7 @@ class Soak {
   e2e::Tmux tmux_;
   ScreenModel screen_;
   FileModel files_;
+  std::set<std::string> written_;  // files changed since the last check of their content
   std::vector<std::uint8_t> printed_;
   std::deque<std::uint8_t> pendingKeys_;  // bytes a key gave that the remote system has not taken yet
   std::uint8_t status_ = 0;

@@ -121,6 +121,7 @@ bool Soak::CreateOrOpen() {
     return Fail("line blocked");
   }
   const std::uint8_t expected = open ? files_.OpenExisting(slot, name) : files_.Create(slot, name);
+  if (!open) written_.insert(name);
   if (!ExpectStatus(expected, lastCommand_)) return false;
   if (!open && slot < FileModel::Slots) return CheckWrittenBlock(name, 0);
   return true;
@@ -150,6 +151,7 @@ bool Soak::WriteBlock() {
   if (!peer_.WriteBlock(static_cast<std::uint8_t>(slot), block, data)) return Fail("line blocked");
   ++figures_.blocksWritten;
   const bool open = files_.Open(slot);
+  if (open) written_.insert(files_.NameIn(slot));
   if (!ExpectStatus(files_.Write(slot, block, data), lastCommand_)) return false;
   return !open || CheckWrittenBlock(files_.NameIn(slot), block);
 }
@@ -210,7 +212,7 @@ bool Soak::CheckWrittenBlock(const std::string& name, std::uint16_t block) {
 }
 
 // Every file of drive C as the model has it, and no other.
-bool Soak::CheckFiles() {
+bool Soak::CheckFiles(bool all) {
   std::set<std::string> onDisk;
   for (const auto& entry : std::filesystem::directory_iterator(drive_)) onDisk.insert(entry.path().filename().string());
   std::set<std::string> expected;
@@ -221,6 +223,7 @@ bool Soak::CheckFiles() {
     return Fail("drive C holds" + shown);
   }
   for (const auto& [name, content] : files_.Files()) {
+    if (!all && written_.count(name) == 0) continue;
     ++figures_.fileChecks;
     Content found = ReadWhole(HostPath(name));
     if (found != content) {
@@ -229,6 +232,7 @@ bool Soak::CheckFiles() {
                   " (" + std::to_string(found.size()) + " bytes, expected " + std::to_string(content.size()) + ")");
     }
   }
+  written_.clear();
   return true;
 }
 
