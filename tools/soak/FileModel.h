@@ -22,8 +22,7 @@ class FileModel {
   static constexpr int Slots = 21;
   static constexpr std::uint8_t Ok = 0, FileNotFound = 2, PathNotFound = 3, ShortRead = 100, NotOpen = 103;
 
-  // A slot that holds no file that is open anywhere else; numbers past the
-  // table are never open.
+  // Whether the slot holds an open file; numbers past the table never do.
   bool Open(int slot) const { return slot < Slots && slots_[static_cast<std::size_t>(slot)].has_value(); }
   const std::string& NameIn(int slot) const { return *slots_[static_cast<std::size_t>(slot)]; }
   bool Exists(const std::string& name) const { return files_.count(name) != 0; }
