@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/e2e/Tmux.h"
+#include "tools/tmux/Tmux.h"
 #include "tools/sim/RemotePeer.h"
 
 namespace {

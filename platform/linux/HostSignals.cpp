@@ -49,6 +49,9 @@ void HostSignals::Install() {
   Handle(SIGINT, OnTerminate);
   Handle(SIGWINCH, OnResize);
   Handle(SIGPIPE, SIG_IGN);
+  // A file that reaches the size limit (ulimit -f) must give a short write,
+  // which the file commands report as a full disk, not end the terminal.
+  Handle(SIGXFSZ, SIG_IGN);
 }
 
 int HostSignals::WakeFd() { return wakePipe[0]; }

@@ -3,7 +3,7 @@
 namespace platform::linux_host {
 
 // SIGTERM, SIGHUP and SIGINT end the program cleanly; SIGWINCH reports a new
-// window size. Handlers only note the signal and wake any poll that watches
+// window size; SIGPIPE and SIGXFSZ are ignored, so that their writes fail. Handlers only note the signal and wake any poll that watches
 // WakeFd(); the waits of the host layer act on it.
 class HostSignals {
  public:

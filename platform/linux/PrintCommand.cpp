@@ -43,10 +43,10 @@ void PrepareFiles(posix_spawn_file_actions_t& actions, int input) {
 
 void PrepareAttributes(posix_spawnattr_t& attributes) {
   posix_spawnattr_init(&attributes);
-  // We ignore SIGPIPE; the command must not inherit that.
+  // We ignore SIGPIPE and SIGXFSZ; the command must not inherit that.
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&defaults, signal);
+  for (int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGWINCH}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   sigset_t none;
   sigemptyset(&none);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Tmux.h"
+#include "tools/tmux/Tmux.h"
 #include "tools/sim/RemotePeer.h"
 
 namespace e2e {

@@ -52,7 +52,10 @@ bool Eventually(Condition condition) {
 
 class LinuxPrinterTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { signal(SIGPIPE, SIG_IGN); }  // as HostSignals does in zebterm
+  static void SetUpTestSuite() {  // as HostSignals does in zebterm
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGXFSZ, SIG_IGN);
+  }
 
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zebprinter.XXXXXX").string();
@@ -191,6 +194,7 @@ TEST_F(LinuxPrinterTest, TheCommandGetsItsWordsLiterallyAndDefaultSignals) {
   ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u);
   const unsigned long long mask = std::stoull(ignored.substr(7), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << ignored;
+  EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << ignored;
 }
 
 TEST_F(LinuxPrinterTest, ACommandThatIsMissingOrEndsEarlyFailsItsJob) {

@@ -68,6 +68,7 @@ bool PtyLine::Send(std::span<const std::uint8_t> bytes, Millis timeout) {
     ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
     if (put > 0) {
       done += static_cast<std::size_t>(put);
+      bytesSent_ += static_cast<std::uint64_t>(put);
       continue;
     }
     if (put < 0 && errno != EAGAIN && errno != EINTR) return false;
@@ -90,6 +91,7 @@ bool PtyLine::Fill(Millis timeout) {
     ssize_t got = read(master_, chunk, sizeof chunk);
     if (got > 0) {
       received_.assign(chunk, chunk + got);
+      bytesReceived_ += static_cast<std::uint64_t>(got);
       return true;
     }
     if (got < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) return false;

@@ -45,6 +45,10 @@ class PtyLine {
   // Bytes that have arrived and were not taken yet, without waiting.
   Bytes TakeWaiting();
 
+  // Bytes moved so far in each direction, for the figures of long runs.
+  std::uint64_t BytesSent() const { return bytesSent_; }
+  std::uint64_t BytesReceived() const { return bytesReceived_; }
+
  private:
   bool Fill(Millis timeout);
 
@@ -54,6 +58,8 @@ class PtyLine {
   std::string failure_;
   Bytes received_;
   std::size_t next_ = 0;
+  std::uint64_t bytesSent_ = 0;
+  std::uint64_t bytesReceived_ = 0;
 };
 
 }  // namespace sim

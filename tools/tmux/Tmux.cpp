@@ -1,4 +1,4 @@
-#include "tests/e2e/Tmux.h"
+#include "tools/tmux/Tmux.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -156,13 +156,24 @@ bool Tmux::SendKeys(const std::vector<std::string>& keys) {
   return Tmux_(arguments).exitCode == 0;
 }
 
-bool Tmux::SendText(const std::string& text) { return Tmux_({"send-keys", "-t", "main", "-l", text}).exitCode == 0; }
+// "--" keeps a text that starts with '-' from being read as options; tmux
+// takes an argument that ends in ';' as the end of its command unless the
+// ';' is escaped.
+bool Tmux::SendText(const std::string& text) {
+  std::string literal = text;
+  if (!literal.empty() && literal.back() == ';') literal.insert(literal.size() - 1, "\\");
+  return Tmux_({"send-keys", "-t", "main", "-l", "--", literal}).exitCode == 0;
+}
 
 bool Tmux::PipeOutputTo(const std::string& path) {
   return Tmux_({"pipe-pane", "-o", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
 }
 
 std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", "-p", "-t", "main"}).out); }
+
+std::vector<std::string> Tmux::RowsWithHistory() {
+  return SplitRows(Tmux_({"capture-pane", "-p", "-S", "-", "-t", "main"}).out);
+}
 
 std::string Tmux::Row(int row) {
   auto rows = Rows();
