@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Dispatch,
 
 TEST(Dispatch, QuitEndsTheLoopAtOnce) {
   TerminalRig rig;
-  EXPECT_EQ(rig.Play({0x11, 11, 'A'}), -2);
+  EXPECT_EQ(rig.Play({0x11, 11, 'A'}), TerminalRig::LoopEnded);
   EXPECT_EQ(rig.uart.Pending(), 1u);
 }
 

@@ -74,7 +74,7 @@ TEST(ByteLoop, ControlCodesAct) {
   // Fill two rows, then clear from the middle of the first with VT.
   std::vector<std::uint8_t> bytes(160, 'x');
   for (int glyph : {0x1B, 0x7F, 0x09, 0x00}) bytes.push_back(static_cast<std::uint8_t>(glyph));
-  EXPECT_EQ(rig.Play(bytes), -1);
+  EXPECT_EQ(rig.Play(bytes), TerminalRig::ScriptUsedUp);
   EXPECT_EQ(rig.Row(3).substr(0, 3), "\x1B\x7F\x09");
   EXPECT_EQ(rig.At(4, 3).character, 0x00);
   rig.console.MoveCursor(41, 1);
@@ -117,7 +117,7 @@ TEST(ByteLoop, BellSoundsToneAndMovesNothing) {
 
 TEST(ByteLoop, SoEndsTheLoop) {
   TerminalRig rig;
-  EXPECT_EQ(rig.Play({'a', 0x0E, 'b'}), -2);
+  EXPECT_EQ(rig.Play({'a', 0x0E, 'b'}), TerminalRig::LoopEnded);
   EXPECT_EQ(rig.uart.Pending(), 1u);
 }
 

@@ -30,16 +30,20 @@ struct TerminalRig {
   terminal::KeyboardForwarding keyboard{link, console};
   terminal::Terminal terminal{{console, link, settings, commands, keyboard, exit, nullptr}};
 
+  // What Play returns besides an exit code.
+  static constexpr int LoopEnded = -2;    // the quit flag ended the byte loop
+  static constexpr int ScriptUsedUp = -1;  // the loop still waits for a byte
+
   // Runs the byte loop on what the remote system sends until the script is
-  // used up or the program ends; returns the exit code, or -1 for "still running".
+  // used up, the loop ends or the program ends (its exit code).
   int Play(const std::vector<std::uint8_t>& bytes) {
     uart.Send(bytes);
     console.SetBreakCheck(false);  // as the start-up leaves it for the loop
     try {
       terminal.RunTerminal();
-      return -2;  // the loop ended by itself (quit flag)
+      return LoopEnded;
     } catch (const ScriptExhausted&) {
-      return -1;
+      return ScriptUsedUp;
     } catch (const ExitCalled& called) {
       return called.code;
     }
