@@ -6,8 +6,6 @@
 // checked. A pty has no line rate, so the figures are what the PC manages.
 //
 //   file_service_bench [--bytes N] [--runs N]
-#include <stdlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "tests/e2e/Tmux.h"
+#include "tools/tmux/ScratchDirectory.h"
 #include "tools/sim/RemotePeer.h"
 
 namespace {
@@ -32,22 +31,6 @@ using Seconds = std::chrono::duration<double>;
 struct Timing {
   double write = 0;  // seconds for all WriteBlock commands and their GetStatus
   double read = 0;
-};
-
-class Scratch {
- public:
-  Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeb-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
 };
 
 sim::Block Pattern(std::uint16_t block) {
@@ -89,7 +72,7 @@ bool FileMatches(const std::string& path, std::uint16_t blocks) {
 }
 
 std::optional<Timing> Run(std::uint16_t blocks) {
-  Scratch scratch;
+  e2e::ScratchDirectory scratch{"zeb-bench-"};
   sim::RemotePeer peer;
   e2e::Tmux tmux;
   e2e::Environment environment{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"ZEBTERM_COM1", peer.SlavePath()},

@@ -2,34 +2,24 @@
 // read back with capture-pane.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tools/tmux/ScratchDirectory.h"
+#include "tools/tmux/Tmux.h"
+
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Eventually;
 
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
-
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
-}
+constexpr e2e::Millis Patience = 5s;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -38,50 +28,43 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
+// tmux send-keys arguments as one line: key names, or -H and hex bytes.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
 }
 
-// A tmux server of its own, running the driver in one pane; killed at the end.
+// The driver in a tmux server of its own; killed at the end.
 class TmuxConsole : public testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    static int counter = 0;
-    socket_ = "zebcon-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    directory_ = fs::temp_directory_path() / socket_;
-    fs::create_directories(directory_);
-    log_ = directory_ / "keys.log";
+    if (!e2e::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_FALSE(scratch_.Path().empty());
+    log_ = scratch_.Path() + "/keys.log";
   }
 
-  void TearDown() override {
-    if (socket_.empty()) return;
-    Tmux("kill-server");
-    fs::remove_all(directory_);
-  }
-
-  std::string Tmux(const std::string& arguments) {
-    return Shell("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments);
-  }
-
-  // The shell line after the driver tells its exit code and whether the terminal modes came back.
+  // The shell line after the driver tells its exit code and whether the terminal modes came back;
+  // the shell stays, as the cursor of an ended pane no longer tells what the driver left.
   void Start(const std::string& mode, const std::string& term, int width = 80, int height = 25) {
-    fs::path script = directory_ / "run.sh";
-    std::ofstream(script) << "TERM=" << term << " '" << ZEB_CONSOLE_DRIVER << "' " << mode << " '" << log_.string() << "'\n"
+    std::string script = scratch_.Path() + "/run.sh";
+    std::ofstream(script) << "'" << ZEB_CONSOLE_DRIVER << "' " << mode << " '" << log_ << "'\n"
                           << "echo \"DONE $? $(stty -a | tr ' ;' '\\n\\n' | grep -x -e icanon -e -icanon -e echo -e -echo | tr '\\n' ' ')\"\n"
                           << "sleep 60\n";
-    Tmux("new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) + " " + Quote("sh " + script.string()));
+    ASSERT_TRUE(tmux_.Start({"sh", script}, {{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"TERM", term}}, {}, width, height));
   }
 
-  std::vector<std::string> Screen(bool attributes = false) { return Lines(Tmux(std::string("capture-pane -p") + (attributes ? " -e" : ""))); }
+  std::vector<std::string> Screen() { return tmux_.Rows(); }
+  std::vector<std::string> StyledScreen() { return Lines(tmux_.StyledCapture()); }
   // With the lines that scrolled off the top.
-  std::vector<std::string> History() { return Lines(Tmux("capture-pane -p -S -100")); }
-
-  bool ScreenHas(const std::string& text) { return Tmux("capture-pane -p").find(text) != std::string::npos; }
+  std::vector<std::string> History() { return tmux_.RowsWithHistory(); }
+  std::string Picture() {
+    std::string picture;
+    for (const std::string& row : tmux_.Rows()) picture += row + "\n";
+    return picture;
+  }
+  bool ScreenShows(const std::string& text) { return tmux_.WaitForText(text, Patience); }
 
   std::vector<std::string> Log() {
     std::ifstream in(log_);
@@ -95,17 +78,11 @@ class TmuxConsole : public testing::Test {
     return log.empty() ? 0 : std::stoi(log[0].substr(4));
   }
 
-  std::string Pane(const std::string& format) {
-    std::string value = Tmux("display -p " + Quote(format));
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
+  void WaitForPicture() { ASSERT_TRUE(ScreenShows("Zeile 25")) << Picture(); }
 
-  void WaitForPicture() { ASSERT_TRUE(Eventually([this] { return ScreenHas("Zeile 25"); })) << Tmux("capture-pane -p"); }
-
-  std::string socket_;
-  fs::path directory_;
-  fs::path log_;
+  e2e::ScratchDirectory scratch_{"zebcon-"};
+  std::string log_;
+  e2e::Tmux tmux_;
 };
 
 struct KeyCase {
@@ -137,8 +114,8 @@ TEST_P(TmuxConsoleTerms, ShowsThePictureDecodesKeysAndLeavesThePictureBehind) {
   EXPECT_EQ(screen[0], "\u263A L\u00e4cheln \u2502 Kasten");
   EXPECT_EQ(screen[1], "Hell und klar");
   EXPECT_EQ(screen[24], "Zeile 25" + std::string(71, ' ') + "Z");
-  EXPECT_EQ(Pane("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
-  auto styled = Screen(true);
+  EXPECT_EQ(tmux_.Query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
+  auto styled = StyledScreen();
   EXPECT_EQ(styled[0].find("\x1b["), std::string::npos) << styled[0];  // dim: the terminal's own colours
   EXPECT_NE(styled[1].find("\x1b[1mHell"), std::string::npos) << styled[1];
   EXPECT_NE(styled[2].find("93"), std::string::npos) << styled[2];
@@ -147,15 +124,15 @@ TEST_P(TmuxConsoleTerms, ShowsThePictureDecodesKeysAndLeavesThePictureBehind) {
   std::size_t seen = Log().size();
   for (const KeyCase& key : Keys) {
     std::string arguments = key.sendKeys;
-    Tmux("send-keys " + arguments);
-    ASSERT_TRUE(Eventually([&] { return Log().size() > seen; })) << key.sendKeys;
+    ASSERT_TRUE(tmux_.SendKeys(Words(arguments)));
+    ASSERT_TRUE(Eventually([&] { return Log().size() > seen; }, Patience)) << key.sendKeys;
     EXPECT_EQ(Log()[seen], key.logged) << key.sendKeys;
     seen = Log().size();
     if (arguments == "Escape") std::this_thread::sleep_for(60ms);
   }
 
-  Tmux("send-keys q");
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(tmux_.SendKeys({"q"}));
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
   auto after = History();
   auto done = std::find_if(after.begin(), after.end(), [](const std::string& line) { return line.rfind("DONE", 0) == 0; });
   ASSERT_NE(done, after.end());
@@ -165,7 +142,7 @@ TEST_P(TmuxConsoleTerms, ShowsThePictureDecodesKeysAndLeavesThePictureBehind) {
   EXPECT_EQ(picture[0], "\u263A L\u00e4cheln \u2502 Kasten");
   EXPECT_EQ(picture[5], "Taste 71:00");
   EXPECT_EQ(picture[24], "Zeile 25" + std::string(71, ' ') + "Z");
-  EXPECT_EQ(Pane("#{alternate_on},#{cursor_flag}"), "0,1");
+  EXPECT_EQ(tmux_.Query("#{alternate_on},#{cursor_flag}"), "0,1");
 }
 
 std::string TermName(const testing::TestParamInfo<const char*>& term) { return std::string(term.param).substr(0, 4); }
@@ -174,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TmuxConsoleTerms, testing::Values("xterm-256
 
 TEST_F(TmuxConsole, TextBeforeTheTakeOverGoesToTheTerminalsCursor) {
   Start("teletype", "tmux-256color");
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
   auto screen = Screen();
   EXPECT_EQ(screen[0], "Hallo \u263A Welt");
   EXPECT_EQ(screen[1], "zweite Zeile");
@@ -183,25 +160,25 @@ TEST_F(TmuxConsole, TextBeforeTheTakeOverGoesToTheTerminalsCursor) {
 
 TEST_F(TmuxConsole, ASmallWindowShowsANoticeAndThePictureComesBack) {
   Start("show", "tmux-256color", 60, 20);
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("jetzt sind es 60 x 20."); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(ScreenShows("jetzt sind es 60 x 20.")) << Picture();
   EXPECT_EQ(Screen()[0], "Das Fenster ist zu klein.");
-  Tmux("resize-window -x 80 -y 25");
+  ASSERT_TRUE(tmux_.Resize(80, 25));
   WaitForPicture();
   EXPECT_EQ(Screen()[1], "Hell und klar");
-  EXPECT_EQ(Pane("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
-  Tmux("resize-window -x 12 -y 2");
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("Das Fenster"); })) << Tmux("capture-pane -p");
-  Tmux("send-keys F1");  // keys still count while the notice stands
-  ASSERT_TRUE(Eventually([this] { return Log().size() == 2; }));
-  Tmux("resize-window -x 100 -y 30");
+  EXPECT_EQ(tmux_.Query("#{cursor_x},#{cursor_y},#{cursor_flag}"), "9,4,1");
+  ASSERT_TRUE(tmux_.Resize(12, 2));
+  ASSERT_TRUE(ScreenShows("Das Fenster")) << Picture();
+  ASSERT_TRUE(tmux_.SendKeys({"F1"}));  // keys still count while the notice stands
+  ASSERT_TRUE(Eventually([this] { return Log().size() == 2; }, Patience));
+  ASSERT_TRUE(tmux_.Resize(100, 30));
   WaitForPicture();
   EXPECT_EQ(Screen()[5], "Taste 00:3B");
 }
 
 TEST_F(TmuxConsole, AnUnknownTerminalTypeEndsWithAMessage) {
   Start("show", "zebterm-unbekannt");
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
-  std::string screen = Tmux("capture-pane -p");
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
+  std::string screen = Picture();
   EXPECT_NE(screen.find("Terminaltyp \u201ezebterm-unbekannt\u201c ist unbekannt"), std::string::npos) << screen;
   EXPECT_NE(screen.find("DONE 1 icanon echo"), std::string::npos) << screen;
 }
@@ -209,8 +186,8 @@ TEST_F(TmuxConsole, AnUnknownTerminalTypeEndsWithAMessage) {
 TEST_F(TmuxConsole, AToneWaitsItsTimeAndKeysTypedMeanwhileKeepTheirOrder) {
   Start("show", "tmux-256color");
   WaitForPicture();
-  Tmux("send-keys t x y");
-  ASSERT_TRUE(Eventually([this] { return Log().size() >= 5; })) << Log().size();
+  ASSERT_TRUE(tmux_.SendKeys({"t", "x", "y"}));
+  ASSERT_TRUE(Eventually([this] { return Log().size() >= 5; }, Patience)) << Log().size();
   auto log = Log();
   EXPECT_EQ(log[1], "74:00");
   ASSERT_EQ(log[2].rfind("tone ", 0), 0u) << log[2];
@@ -224,11 +201,11 @@ TEST_F(TmuxConsole, SigtermWhileWaitingForAKeyPutsTheTerminalBack) {
   WaitForPicture();
   ASSERT_GT(DriverPid(), 0);
   kill(DriverPid(), SIGTERM);
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
-  EXPECT_TRUE(ScreenHas("DONE 143 icanon echo")) << Tmux("capture-pane -p");
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
+  EXPECT_TRUE(ScreenShows("DONE 143 icanon echo")) << Picture();
   auto history = History();
   EXPECT_NE(std::find(history.begin(), history.end(), "Hell und klar"), history.end());
-  EXPECT_EQ(Pane("#{alternate_on},#{cursor_flag}"), "0,1");
+  EXPECT_EQ(tmux_.Query("#{alternate_on},#{cursor_flag}"), "0,1");
 }
 
 }  // namespace
@@ -239,8 +216,8 @@ namespace {
 TEST_F(TmuxConsole, WithoutAnAlternateScreenThePictureStaysOnce) {
   Start("show", "linux");
   WaitForPicture();
-  Tmux("send-keys q");
-  ASSERT_TRUE(Eventually([this] { return ScreenHas("DONE"); })) << Tmux("capture-pane -p");
+  ASSERT_TRUE(tmux_.SendKeys({"q"}));
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
   auto history = History();
   EXPECT_EQ(std::count(history.begin(), history.end(), "Hell und klar"), 1);
   auto done = std::find(history.begin(), history.end(), "DONE 0 icanon echo");

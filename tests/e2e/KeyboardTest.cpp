@@ -15,32 +15,54 @@ struct KeyCase {
   bool typed = false;
 };
 
-using Keyboard = ZebtermSession;
+class Keyboard : public ZebtermSession {
+ protected:
+  // Each key in turn, fetched by DC3 requests, with nothing left over.
+  void ExpectArrive(const std::vector<KeyCase>& cases) {
+    for (const KeyCase& c : cases) {
+      ASSERT_TRUE(c.typed ? tmux.SendText(c.key) : tmux.SendKeys({c.key}));
+      sim::Bytes received;
+      for (std::size_t i = 0; i < c.sent.size(); ++i) {
+        auto byte = peer.KeyRequest(Patience);
+        if (!byte) break;
+        received.push_back(*byte);
+      }
+      EXPECT_EQ(received, c.sent) << c.key;
+      EXPECT_EQ(peer.KeyPoll(), 0) << "nothing left of " << c.key;
+    }
+  }
+};
 
 // Keys pressed in a real terminal reach the remote system as the PC keyboard
 // would deliver them: plain keys unchanged, cursor and editing keys as
 // control codes, some as DC1 and a letter over two requests.
 TEST_F(Keyboard, KeysArriveAsThePcKeyboardWouldSendThem) {
   ASSERT_NO_FATAL_FAILURE(Connect());
-  const std::vector<KeyCase> cases = {
+  ExpectArrive({
       {"a", {0x61}, true},    {"\u00fc", {0x81}, true}, {"Enter", {0x0D}}, {"Escape", {0x1B}},
       {"Tab", {0x09}},        {"BTab", {0x0A}},         {"C-a", {0x01}},   {"C-z", {0x1A}},
       {"Up", {0x05}},         {"Down", {0x18}},         {"Left", {0x13}},  {"Right", {0x04}},
       {"PPage", {0x12}},      {"NPage", {0x03}},        {"IC", {0x16}},    {"DC", {0x07}},
       {"Home", {0x11, 0x53}}, {"End", {0x11, 0x44}},    {"F1", {0x3B}},    {"F10", {0x44}},
       {"C-Home", {0x11, 0x45}}, {"C-End", {0x11, 0x58}}, {"C-PPage", {0x11, 0x52}}, {"C-NPage", {0x11, 0x43}},
-  };
-  for (const KeyCase& c : cases) {
-    ASSERT_TRUE(c.typed ? tmux.SendText(c.key) : tmux.SendKeys({c.key}));
-    sim::Bytes received;
-    for (std::size_t i = 0; i < c.sent.size(); ++i) {
-      auto byte = peer.KeyRequest(Patience);
-      if (!byte) break;
-      received.push_back(*byte);
-    }
-    EXPECT_EQ(received, c.sent) << c.key;
-    EXPECT_EQ(peer.KeyPoll(), 0) << "nothing left of " << c.key;
-  }
+  });
+}
+
+// The rest of the PC keyboard's table.
+TEST_F(Keyboard, RemainingKeysArriveAsTheirPcCodes) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ExpectArrive({
+      // The keypad's centre: with NumLock its digit, without it (xterm's ESC [ E) DC1 P.
+      {"KP5", {0x35}},
+      {"\x1b[E", {0x11, 0x50}, true},
+      {"F2", {0x3C}}, {"F3", {0x3D}}, {"F4", {0x3E}}, {"F5", {0x3F}},
+      {"F6", {0x40}}, {"F7", {0x41}}, {"F8", {0x42}}, {"F9", {0x43}},
+      {"M-x", {0x2D}}, {"M-a", {0x1E}},  // Alt with a letter: its scan code
+      {"BSpace", {0x08}},
+      {"\u00e4", {0x84}, true}, {"\u00f6", {0x94}, true},
+      {"C-c", {0x03}},
+  });
+  EXPECT_FALSE(tmux.Ended()) << "Ctrl-C is an ordinary key once the session runs";
 }
 
 TEST_F(Keyboard, PollTellsOfAWaitingKeyWithoutTakingIt) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/HostFiles.h"
 #include "tests/e2e/ZebtermSession.h"
@@ -21,15 +20,6 @@ std::string PrintedBytes() {
   std::string bytes;
   for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
   return bytes + std::string("\x00\x0D\x1A\xFF", 4);
-}
-
-bool Eventually(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + Patience;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
 }
 
 class Printer : public ZebtermSession {
@@ -76,7 +66,7 @@ TEST_F(Printer, CommandGetsOneJobPerOpeningOnItsStandardInput) {
   ASSERT_TRUE(Print(first));
   ASSERT_TRUE(peer.PrinterReopen());
   ASSERT_EQ(Settled(), 0);
-  EXPECT_TRUE(Eventually([&] { return fs::exists(Host("auftrag1")); })) << "the reopen ended the first job";
+  EXPECT_TRUE(Eventually([&] { return fs::exists(Host("auftrag1")); }, Patience)) << "the reopen ended the first job";
   EXPECT_EQ(HostFileBytes(Host("auftrag1")), first);
   EXPECT_FALSE(fs::exists(Host("teil2"))) << "the next job starts at its first byte";
 
@@ -86,7 +76,7 @@ TEST_F(Printer, CommandGetsOneJobPerOpeningOnItsStandardInput) {
   ASSERT_TRUE(Print("drei"));
   ASSERT_TRUE(peer.Quit());
   EXPECT_EQ(tmux.WaitForExit(Patience), 0);
-  EXPECT_TRUE(Eventually([&] { return fs::exists(Host("auftrag3")); })) << "the end of zebterm ends the last job";
+  EXPECT_TRUE(Eventually([&] { return fs::exists(Host("auftrag3")); }, Patience)) << "the end of zebterm ends the last job";
   EXPECT_EQ(HostFileBytes(Host("auftrag2")), "zwei");
   EXPECT_EQ(HostFileBytes(Host("auftrag3")), "drei");
   EXPECT_FALSE(fs::exists(Host("auftrag4")));

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "tools/tmux/ScratchDirectory.h"
 #include "tools/tmux/Tmux.h"
 #include "tools/sim/RemotePeer.h"
 
@@ -20,23 +20,6 @@ using namespace std::chrono_literals;
 inline constexpr Millis Patience{5000};
 
 inline const std::string TitlePrompt = "Wenn bereit, <Taste> dr\u00fccken";
-
-// A scratch directory of the test's own, removed with it.
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zeb-e2e-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // zebterm in a real terminal (tmux, 80x25), its serial ports on a pty whose
 // other end this test plays as the remote system. zebterm starts in a

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "packedtext/UnpackText.h"
+#include "tests/fuzz/LentInput.h"
 #include "tests/packedtext/MemoryStreams.h"
 
 using namespace packedtext;
@@ -14,8 +15,7 @@ using namespace packedtext::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  std::string packed(reinterpret_cast<const char*>(data + 1), size - 1);
-  LendingSource source(packed, data[0], 1 + data[0] % 200);
+  LendingSource source = LentInput(data, size);
   MemorySink plain;
   RecordingEcho echo;
   UnpackText(source, plain, echo);

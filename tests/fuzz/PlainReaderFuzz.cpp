@@ -9,6 +9,7 @@
 
 #include "packedtext/PackText.h"
 #include "packedtext/UnpackText.h"
+#include "tests/fuzz/LentInput.h"
 #include "tests/packedtext/MemoryStreams.h"
 
 using namespace packedtext;
@@ -16,8 +17,7 @@ using namespace packedtext::testing;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  std::string plain(reinterpret_cast<const char*>(data + 1), size - 1);
-  LendingSource source(plain, data[0], 1 + data[0] % 200);
+  LendingSource source = LentInput(data, size);
   MemoryPackedFile packed;
   RecordingEcho shown;
   PackText(source, packed, shown);

@@ -8,39 +8,26 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tools/tmux/ScratchDirectory.h"
+#include "tools/tmux/Tmux.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using e2e::Eventually;
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
-    char buffer[4096];
-    while (std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, got);
-    pclose(pipe);
-  }
-  return output;
-}
-
-bool Eventually(const std::function<bool()>& condition, std::chrono::milliseconds limit = 5s) {
-  for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
+constexpr e2e::Millis Patience = 5s;
 
 // The remote system's end of a pty.
 class Remote {
@@ -75,41 +62,30 @@ class Remote {
 class LineOutage : public testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
-    static int counter = 0;
-    socket_ = "zebline-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    directory_ = fs::temp_directory_path() / socket_;
-    fs::create_directories(directory_);
+    if (!e2e::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_FALSE(scratch_.Path().empty());
+    directory_ = scratch_.Path();
     link_ = directory_ / "usb-zeb68-if00-port0";
   }
 
-  void TearDown() override {
-    if (socket_.empty()) return;
-    Tmux("kill-server");
-    fs::remove_all(directory_);
-  }
-
-  std::string Tmux(const std::string& arguments) {
-    return Shell("env LC_ALL=C.UTF-8 tmux -L " + socket_ + " -f /dev/null " + arguments);
-  }
-  std::string Pane(const std::string& format) {
-    std::string value = Tmux("display -p '" + format + "'");
-    while (!value.empty() && value.back() == '\n') value.pop_back();
-    return value;
-  }
-  std::vector<std::string> Rows() {
-    std::vector<std::string> rows;
-    std::istringstream in(Tmux("capture-pane -p"));
-    for (std::string row; std::getline(in, row);) rows.push_back(row);
-    return rows;
-  }
+  std::vector<std::string> Rows() { return tmux_.Rows(); }
   std::vector<std::string> Picture() {
     auto rows = Rows();
     rows.resize(25);
     return rows;
   }
+  std::string Screen() {
+    std::string screen;
+    for (const std::string& row : Rows()) screen += row + "\n";
+    return screen;
+  }
   // Lines the terminal wrapped are joined.
-  bool ScreenHas(const std::string& text) { return Tmux("capture-pane -p -J").find(text) != std::string::npos; }
+  bool ScreenHas(const std::string& text) {
+    auto rows = tmux_.JoinedRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(text) != std::string::npos; });
+  }
+  bool ScreenShows(const std::string& text) { return Eventually([&] { return ScreenHas(text); }, Patience); }
+  std::string Title() { return tmux_.Query("#{pane_title}"); }
 
   void PlugIn(const Remote& remote) {
     fs::path fresh = link_.string() + ".new";
@@ -126,19 +102,19 @@ class LineOutage : public testing::Test {
   void StartSession(Remote& remote, const std::string& term, int rows) {
     PlugIn(remote);
     fs::path script = directory_ / "run.sh";
-    std::ofstream(script) << "cd '" << directory_.string() << "'\n"
-                          << "export TERM=" << term << " ZEBTERM_COM1='" << link_.string() << "' ZEBTERM_LPT1='"
-                          << (directory_ / "lpt1.txt").string() << "'\n"
-                          << "sh -c 'echo $$ > zebterm.pid; exec \"$0\" 1 19200' '" << ZEBTERM_PROGRAM << "'\n"
+    std::ofstream(script) << "sh -c 'echo $$ > zebterm.pid; exec \"$0\" 1 19200' '" << ZEBTERM_PROGRAM << "'\n"
                           << "echo \"DONE $?\"\n"
                           << "sleep 60\n";
-    Tmux("new-session -d -x 80 -y " + std::to_string(rows) + " 'sh " + script.string() + "'");
-    ASSERT_TRUE(Eventually([this] { return ScreenHas("Terminalprogramm"); })) << Tmux("capture-pane -p");
-    Tmux("send-keys Enter");
+    const e2e::Environment environment{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"TERM", term},
+                                       {"ZEBTERM_COM1", link_.string()},
+                                       {"ZEBTERM_LPT1", (directory_ / "lpt1.txt").string()}};
+    ASSERT_TRUE(tmux_.Start({"sh", script.string()}, environment, directory_.string(), 80, rows));
+    ASSERT_TRUE(ScreenShows("Terminalprogramm")) << Screen();
+    ASSERT_TRUE(tmux_.SendKeys({"Enter"}));
     ASSERT_EQ(remote.Receive(3000ms), 0x0D);
     remote.Send("\r");
     remote.Send("\x0c" "Hallo vom ZEB68\r\n\xb3 Zeile zwei");
-    ASSERT_TRUE(Eventually([this] { return ScreenHas("Zeile zwei"); })) << Tmux("capture-pane -p");
+    ASSERT_TRUE(ScreenShows("Zeile zwei")) << Screen();
     std::ifstream(directory_ / "zebterm.pid") >> pid_;
     ASSERT_GT(pid_, 0);
   }
@@ -158,9 +134,10 @@ class LineOutage : public testing::Test {
     return utime + stime;
   }
 
-  bool TitleTellsOfTheOutage() { return Pane("#{pane_title}").find("unterbrochen") != std::string::npos; }
+  bool TitleTellsOfTheOutage() { return Title().find("unterbrochen") != std::string::npos; }
 
-  std::string socket_;
+  e2e::ScratchDirectory scratch_{"zebline-"};
+  e2e::Tmux tmux_;
   fs::path directory_;
   fs::path link_;
   pid_t pid_ = 0;
@@ -179,11 +156,11 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
   if (HasFatalFailure()) return;
   const auto before = Picture();
   ASSERT_FALSE(TitleTellsOfTheOutage());
-  std::string titleBefore = Pane("#{pane_title}");
+  std::string titleBefore = Title();
 
   Unplug(first);
-  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); })) << Pane("#{pane_title}");
-  EXPECT_EQ(Pane("#{pane_title}"),
+  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
+  EXPECT_EQ(Title(),
             "zebterm: Verbindung zu " + link_.string() + " unterbrochen \xe2\x80\x93 warte auf das Ger\xc3\xa4t");
   long ticks = CpuTicks();
   std::this_thread::sleep_for(2s);
@@ -199,17 +176,17 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
 
   Remote second;
   PlugIn(second);
-  ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); })) << Pane("#{pane_title}");
-  EXPECT_EQ(Pane("#{pane_title}"), titleBefore);  // tmux keeps a title stack
+  ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
+  EXPECT_EQ(Title(), titleBefore);  // tmux keeps a title stack
   if (GetParam().rows > 25) {
     EXPECT_EQ(Rows().at(25), "");
   }
   second.Send(" - wieder da");
-  EXPECT_TRUE(Eventually([this] { return ScreenHas("Zeile zwei - wieder da"); })) << Tmux("capture-pane -p");
+  EXPECT_TRUE(ScreenShows("Zeile zwei - wieder da")) << Screen();
 
   // SO ends the session as the remote system ends it.
   second.Send("\x0e");
-  EXPECT_TRUE(Eventually([this] { return ScreenHas("DONE 0"); })) << Tmux("capture-pane -p");
+  EXPECT_TRUE(ScreenShows("DONE 0")) << Screen();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, LineOutageIn,
@@ -222,13 +199,13 @@ TEST_F(LineOutage, TerminationSignalWhileTheAdapterIsAwayEndsZebtermAndGivesTheT
   Remote remote;
   StartSession(remote, "screen", 25);
   if (HasFatalFailure()) return;
-  std::string titleBefore = Pane("#{pane_title}");
+  std::string titleBefore = Title();
   Unplug(remote);
-  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); })) << Pane("#{pane_title}");
+  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
   kill(pid_, SIGTERM);
-  EXPECT_TRUE(Eventually([this] { return ScreenHas("DONE 143"); })) << Tmux("capture-pane -p");
-  EXPECT_EQ(Pane("#{pane_title}"), titleBefore);
-  EXPECT_TRUE(ScreenHas("ausgefallen: Ger\xc3\xa4t getrennt")) << Tmux("capture-pane -p");
+  EXPECT_TRUE(ScreenShows("DONE 143")) << Screen();
+  EXPECT_EQ(Title(), titleBefore);
+  EXPECT_TRUE(ScreenHas("ausgefallen: Ger\xc3\xa4t getrennt")) << Screen();
   EXPECT_TRUE(ScreenHas("Zeile zwei"));
 }
 

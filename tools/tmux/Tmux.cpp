@@ -105,6 +105,15 @@ CommandResult RunCommand(const std::vector<std::string>& argv, Millis timeout) {
   return result;
 }
 
+bool Eventually(const std::function<bool()>& condition, Millis timeout) {
+  const auto deadline = Clock::now() + timeout;
+  for (;;) {
+    if (condition()) return true;
+    if (Clock::now() > deadline) return false;
+    std::this_thread::sleep_for(Millis(20));
+  }
+}
+
 bool Tmux::Available() { return RunCommand({"tmux", "-V"}, Millis(5000)).exitCode == 0; }
 
 Tmux::Tmux() {
@@ -165,6 +174,10 @@ bool Tmux::SendText(const std::string& text) {
   return Tmux_({"send-keys", "-t", "main", "-l", "--", literal}).exitCode == 0;
 }
 
+bool Tmux::Resize(int width, int height) {
+  return Tmux_({"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)}).exitCode == 0;
+}
+
 bool Tmux::PipeOutputTo(const std::string& path) {
   return Tmux_({"pipe-pane", "-o", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
 }
@@ -173,6 +186,10 @@ std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", 
 
 std::vector<std::string> Tmux::RowsWithHistory() {
   return SplitRows(Tmux_({"capture-pane", "-p", "-S", "-", "-t", "main"}).out);
+}
+
+std::vector<std::string> Tmux::JoinedRows() {
+  return SplitRows(Tmux_({"capture-pane", "-p", "-J", "-t", "main"}).out);
 }
 
 std::string Tmux::Row(int row) {
@@ -196,12 +213,7 @@ Tmux::Position Tmux::Cursor() {
 }
 
 bool Tmux::WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, Millis timeout) {
-  const auto deadline = Clock::now() + timeout;
-  for (;;) {
-    if (done(Rows())) return true;
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(Millis(20));
-  }
+  return Eventually([&] { return done(Rows()); }, timeout);
 }
 
 bool Tmux::WaitForText(const std::string& text, Millis timeout) {
@@ -218,11 +230,7 @@ bool Tmux::WaitForText(const std::string& text, Millis timeout) {
 bool Tmux::Ended() { return Query("#{pane_dead}") == "1"; }
 
 std::optional<int> Tmux::WaitForExit(Millis timeout) {
-  const auto deadline = Clock::now() + timeout;
-  while (!Ended()) {
-    if (Clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(Millis(20));
-  }
+  if (!Eventually([this] { return Ended(); }, timeout)) return std::nullopt;
   return std::atoi(Query("#{pane_dead_status}").c_str());
 }
 

@@ -20,6 +20,9 @@ struct CommandResult {
 // Runs a program without a shell; gives up (and kills it) after the timeout.
 CommandResult RunCommand(const std::vector<std::string>& argv, Millis timeout);
 
+// True once the condition holds, asked every 20 ms; false when time ran out.
+bool Eventually(const std::function<bool()>& condition, Millis timeout);
+
 // A tmux server of our own (tmux -L, a name no one else uses) with one
 // session of one pane: a real terminal of fixed size whose picture the test
 // can read. The pane stays after its program ends, so the last picture and
@@ -43,6 +46,8 @@ class Tmux {
   bool SendKeys(const std::vector<std::string>& keys);
   // Text typed as it stands.
   bool SendText(const std::string& text);
+  // The window (and so the pane) made width x height, as a user drags it.
+  bool Resize(int width, int height);
   // Everything the program writes from now on, byte for byte, appended to a file.
   bool PipeOutputTo(const std::string& path);
 
@@ -50,6 +55,8 @@ class Tmux {
   std::vector<std::string> Rows();
   // The rows scrolled off the top, then the picture.
   std::vector<std::string> RowsWithHistory();
+  // The picture with each row the terminal wrapped joined to the next.
+  std::vector<std::string> JoinedRows();
   // Row counted from 1; empty beyond the picture.
   std::string Row(int row);
   // The picture with the escape sequences of its colours and attributes.
