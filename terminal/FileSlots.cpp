@@ -33,23 +33,26 @@ std::uint32_t FileSlotTable::ReceiveBlockPosition() {
   return (high * 256 + low) * BlockSize;
 }
 
+// The transfer is tried even when positioning failed, from wherever the file
+// stands; a failing step replaces the code, a later one's failure wins.
+template <class Transfer>
+std::uint8_t FileSlotTable::BlockTransfer(const FileSlot* slot, std::uint32_t position, std::uint8_t shortCode,
+                                          Transfer transfer) {
+  if (slot == nullptr || !slot->open) return StatusNotOpen;
+  std::uint8_t code = StatusOk;
+  if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
+  platform::DosResult<std::uint16_t> moved = transfer(slot->handle);
+  if (moved.error != DosOk) return moved.error;
+  if (moved.value < BlockSize) return shortCode;
+  return code;
+}
+
 void FileSlotTable::ReadBlock() {
   FileSlot* slot = Find(link_.ReceiveByte());
   std::uint32_t position = ReceiveBlockPosition();
   block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
-  std::uint8_t code = StatusOk;
-  if (slot == nullptr || !slot->open) {
-    code = StatusNotOpen;
-  } else {
-    if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
-    platform::DosResult<std::uint16_t> read = dos_.Read(slot->handle, block_);
-    if (read.error != DosOk) {
-      code = read.error;
-    } else if (read.value < BlockSize) {
-      code = StatusShortRead;
-    }
-  }
-  status_ = code;
+  status_ = BlockTransfer(slot, position, StatusShortRead,
+                          [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
   for (std::uint8_t byte : block_) link_.SendByte(byte);
 }
 
@@ -57,19 +60,8 @@ void FileSlotTable::WriteBlock() {
   FileSlot* slot = Find(link_.ReceiveByte());
   std::uint32_t position = ReceiveBlockPosition();
   for (std::uint8_t& byte : block_) byte = link_.ReceiveByte();
-  std::uint8_t code = StatusOk;
-  if (slot == nullptr || !slot->open) {
-    code = StatusNotOpen;
-  } else {
-    if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
-    platform::DosResult<std::uint16_t> written = dos_.Write(slot->handle, block_);
-    if (written.error != DosOk) {
-      code = written.error;
-    } else if (written.value < BlockSize) {
-      code = StatusShortWrite;
-    }
-  }
-  status_ = code;
+  status_ = BlockTransfer(slot, position, StatusShortWrite,
+                          [this](platform::DosHandle handle) { return dos_.Write(handle, block_); });
 }
 
 void FileSlotTable::ReceiveName() {

@@ -62,6 +62,10 @@ class FileSlotTable {
 
   FileSlot* Find(std::uint8_t number);
   std::uint32_t ReceiveBlockPosition();
+  // Positions the slot's file and moves the block; the status of both steps.
+  template <class Transfer>
+  std::uint8_t BlockTransfer(const FileSlot* slot, std::uint32_t position, std::uint8_t shortCode,
+                             Transfer transfer);
   void ReceiveName();
   void Bind(Mode mode);
   std::uint8_t Release(FileSlot& slot);
