@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/Stop.h"
 #include "platform/linux/Cp437.h"
 #include "platform/linux/CursesConsole.h"
-#include "platform/linux/HostExit.h"
 #include "platform/linux/HostSettings.h"
 #include "platform/linux/HostSignals.h"
 #include "platform/Uart8250.h"
@@ -52,64 +52,55 @@ std::string StartDirectory() {
   return cwd ? cwd.get() : ".";
 }
 
-// A line of CP437 text for the terminal after the screen has been given back.
-void PrintAfterScreen(const std::string& cp437) {
+// CP437 text for the terminal after the screen has been given back.
+std::string Utf8Of(const std::string& cp437) {
   std::string text;
   for (char c : cp437) host::AppendUtf8(text, host::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  std::fprintf(stderr, "%s\n", text.c_str());
+  return text;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  host::HostSignals::Install();
+// Everything zebterm holds lives in this scope, so it is given back by the
+// destructors in reverse order of construction: the print jobs close, the
+// terminal is given back with the last picture left standing, the serial
+// device gets its settings back, and the trace is flushed. What went wrong on
+// the host is left in notes, for the terminal once it is the shell's again.
+int Serve(const std::string& commandTail, std::string& notes) {
   const std::string startDirectory = StartDirectory();
   const host::HostSettings settings = host::HostSettings::FromEnvironment(startDirectory);
-  host::HostExit exit;
+  common::Stop stop;
 
-  platform::TextScreen screen;
-  host::CursesConsole device(screen, exit);
-  terminal::Console console(screen, device, exit);
-
-  host::KeyboardShiftState shiftState = host::KeyboardShiftState::Open();
   std::optional<host::TraceFile> traceFile;
   std::optional<serial::ProtocolTrace> trace;
   if (settings.tracePath) {
     traceFile.emplace(*settings.tracePath);
     if (traceFile->IsOpen()) trace.emplace(*traceFile);
   }
-  host::LinuxUart uart(settings, shiftState, exit, [&] {
+  host::KeyboardShiftState shiftState = host::KeyboardShiftState::Open();
+  host::LinuxUart uart(settings, shiftState, stop);
+
+  platform::TextScreen screen;
+  host::CursesConsole device(screen, stop);
+  // What the line driver has sent leaves before the program waits for a key or a tone.
+  device.BeforeWaiting([&] { uart.Flush(); });
+  // The line's sleeps are where the picture is drawn and a resize is taken.
+  uart.BeforeSleep([&] {
     device.HandleSignals();
     device.Refresh();
   });
   uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
-  // What the line driver has sent leaves before the program waits for a key or a tone.
-  device.BeforeWaiting([&] { uart.Flush(); });
 
-  // A printer that blocks still lets the user end zebterm with the chord.
-  host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), exit, [&] {
+  // A printer that blocks still shows the picture and lets the user end zebterm with the chord.
+  host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), stop, [&] {
     device.Refresh();
     return (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
   });
 
-  // Cleanups run last-registered first: the picture is left, then the print
-  // jobs finish, then the reason the serial device failed goes below it all.
-  exit.AtExit([&] {
-    if (!uart.FailureReason().empty()) PrintAfterScreen(uart.FailureReason());
-    if (traceFile && !traceFile->IsOpen()) std::fprintf(stderr, "%s\n", traceFile->Error().c_str());
-  });
-  exit.AtExit([&] { printer.CloseAllJobs(); });
-  exit.AtExit([&] { device.Shutdown(); });
-  exit.AtExit([&] {
-    if (trace) trace->Flush();
-  });
-  exit.AtExit([&] { uart.Flush(); });
-
+  terminal::Console console(screen, device, stop);
   terminal::ConsoleStreamAdapter consoleStream(console);
   host::LinuxDos dos(settings.driveRoots, startDirectory, consoleStream, &printer);
 
   serial::PortSettings portSettings;
-  serial::SerialLink link(uart, portSettings, console, exit);
+  serial::SerialLink link(uart, portSettings, stop);
   if (trace) link.SetTrace(&*trace);
   terminal::ExtendedCommands commands(link, console);
   terminal::KeyboardForwarding keyboard(link, console);
@@ -120,6 +111,19 @@ int main(int argc, char** argv) {
   filedialog::SelectionDialog dialog(link, console, dos);
   dialog.ServeOn(commands);
   terminal::Terminal program(
-      {console, link, portSettings, commands, keyboard, exit, [&] { printerChannel.OpenPrinter(); }});
-  program.Run(CommandTail(argc, argv));
+      {console, link, portSettings, commands, keyboard, stop, [&] { printerChannel.OpenPrinter(); }});
+  const int code = program.Run(commandTail);
+  if (!uart.FailureReason().empty()) notes += Utf8Of(uart.FailureReason()) + "\n";
+  if (traceFile && !traceFile->IsOpen()) notes += traceFile->Error() + "\n";
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  host::HostSignals::Install();
+  std::string notes;
+  const int code = Serve(CommandTail(argc, argv), notes);
+  std::fputs(notes.c_str(), stderr);
+  return code;
 }

@@ -47,9 +47,11 @@ void SelectionDialog::SelectFile() {
   ReadCurrentPath();
   redraw_ = true;
   done_ = false;
-  while (!done_) {
+  while (!done_ && !link_.Stopped()) {
     if (redraw_) Redraw();
-    Act(ReadLetterKey());
+    const std::uint8_t key = ReadLetterKey();
+    if (link_.Stopped()) break;  // the wait for a key was ended
+    Act(key);
   }
 }
 
@@ -178,6 +180,7 @@ void SelectionDialog::Pick(std::uint8_t key) {
 void SelectionDialog::ChooseSubdir() {
   ShowSubdirList();
   std::uint8_t key = ReadLetterKey();
+  if (link_.Stopped()) return;
   if (key >= 'A' && key <= lastLetter_) EnterSubdir(listing_.subdirs[key - 'A']);
 }
 
@@ -207,6 +210,7 @@ void SelectionDialog::ChooseDrive() {
   console_.ClearToEndOfLine();
   console_.WriteText(DrivePrompt);
   std::uint8_t key = ReadLetterKey();
+  if (link_.Stopped()) return;
   console_.WriteChar(key);
   ChangeDrive(key);
 }

@@ -2,13 +2,7 @@
 
 #include <array>
 
-#include "common/ControlCodes.h"
-#include "platform/ProgramExit.h"
-#include "terminal/Console.h"
-
 namespace serial {
-
-using common::ascii::Bel;
 
 namespace {
 
@@ -44,17 +38,6 @@ Parameter TakeParameter(std::string_view& tail) {
   return parameter;
 }
 
-void RefuseParameter(terminal::Console& console, platform::ProgramExit& exit) {
-  console.WriteChar(Bel);
-  console.WriteLine();
-  console.WriteChar(Bel);
-  console.WriteLine();
-  console.WriteText("Parameter nicht erlaubt");
-  console.WriteLine();
-  console.WriteLine();
-  exit.Exit(0);
-}
-
 }  // namespace
 
 bool ApplyPortParameter(PortSettings& settings, const Parameter& parameter) {
@@ -75,12 +58,12 @@ bool ApplyPortParameter(PortSettings& settings, const Parameter& parameter) {
   return parameter.Empty();
 }
 
-void ReadPortSettings(PortSettings& settings, std::string_view commandTail, terminal::Console& console,
-                      platform::ProgramExit& exit) {
-  settings = PortSettings{};
+std::optional<PortSettings> ReadPortSettings(std::string_view commandTail) {
+  PortSettings settings;
   for (int i = 0; i < 2; ++i) {
-    if (!ApplyPortParameter(settings, TakeParameter(commandTail))) RefuseParameter(console, exit);
+    if (!ApplyPortParameter(settings, TakeParameter(commandTail))) return std::nullopt;
   }
+  return settings;
 }
 
 }  // namespace serial

@@ -1,16 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "common/CountedString.h"
-
-namespace terminal {
-class Console;
-}
-namespace platform {
-class ProgramExit;
-}
 
 namespace serial {
 
@@ -23,10 +17,10 @@ struct PortSettings {
 
 using Parameter = common::CountedString<80>;
 
-// Fills the settings from the defaults and the first two parameters of the
-// command tail; a parameter that is not allowed ends the program.
-void ReadPortSettings(PortSettings& settings, std::string_view commandTail, terminal::Console& console,
-                      platform::ProgramExit& exit);
+// The settings from the defaults and the first two parameters of the command
+// tail; none when a parameter is not allowed (the second is then not looked
+// at if the first was the one).
+std::optional<PortSettings> ReadPortSettings(std::string_view commandTail);
 
 // True when the parameter names a port or a speed (or is empty).
 bool ApplyPortParameter(PortSettings& settings, const Parameter& parameter);

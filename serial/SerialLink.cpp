@@ -2,16 +2,14 @@
 
 #include "common/ControlCodes.h"
 #include "platform/Uart8250.h"
-#include "terminal/Console.h"
 
 namespace serial {
 
 using common::ascii::Cr;
 using namespace platform::uart8250;
 
-SerialLink::SerialLink(platform::UartPorts& ports, const PortSettings& settings, terminal::Console& console,
-                       platform::ProgramExit& exit)
-    : ports_(ports), settings_(settings), console_(console), exit_(exit) {}
+SerialLink::SerialLink(platform::UartPorts& ports, const PortSettings& settings, common::Stop& stop)
+    : ports_(ports), settings_(settings), stop_(stop) {}
 
 std::uint8_t SerialLink::Status() {
   return ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + LineStatusRegister));
@@ -41,31 +39,35 @@ bool SerialLink::Connect() {
   ports_.Out(reg(InterruptEnableRegister), 0x00);
   ports_.Out(reg(ModemControlRegister), ModemControlLinesUp);
 
+  // A signal seen by the host during the polls ends the handshake unanswered.
   bool ready = false;
-  for (int attempt = 0; attempt < HandshakeAttempts && !ready; ++attempt) {
+  for (int attempt = 0; attempt < HandshakeAttempts && !ready && !Stopped(); ++attempt) {
     ports_.Out(reg(DataRegister), Cr);
     if (trace_ != nullptr) trace_->Sent(Cr);
-    for (int poll = 0; poll < PollsPerAttempt && !ready; ++poll) {
+    for (int poll = 0; poll < PollsPerAttempt && !ready && !Stopped(); ++poll) {
       ready = (Status() & LineStatusDataReady) != 0;
     }
   }
   bool answered = false;
-  if (ready) {
+  if (ready && !Stopped()) {
     std::uint8_t answer = ports_.In(reg(DataRegister));
     if (trace_ != nullptr) trace_->Received(answer);
     answered = answer == Cr;
   }
   ports_.Out(reg(ModemControlRegister), 0x00);
   ports_.EnableInterrupts();
-
-  while (console_.KeyPressed()) console_.ReadKey();
   return answered;
 }
 
 std::uint8_t SerialLink::ReceiveByte() {
+  if (Stopped()) return 0;
   LinesUp();
   for (;;) {
-    if ((ports_.ShiftState() & AbortChord) == AbortChord) exit_.Exit(0);
+    if ((ports_.ShiftState() & AbortChord) == AbortChord) stop_.AbortChord();
+    if (Stopped()) {  // the chord, or a signal the host saw while the line was silent
+      LinesDown();
+      return 0;
+    }
     if ((Status() & LineStatusDataReady) != 0) break;
   }
   std::uint8_t byte = ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + DataRegister));
@@ -75,9 +77,10 @@ std::uint8_t SerialLink::ReceiveByte() {
 }
 
 void SerialLink::SendByte(std::uint8_t byte) {
+  if (Stopped()) return;
   LinesUp();
   ports_.Out(static_cast<std::uint16_t>(settings_.baseAddress + DataRegister), byte);
-  while ((Status() & LineStatusTransmitHoldingEmpty) == 0) {
+  while ((Status() & LineStatusTransmitHoldingEmpty) == 0 && !Stopped()) {
   }
   LinesDown();
   if (trace_ != nullptr) trace_->Sent(byte);

@@ -3,28 +3,30 @@
 #include <cstdint>
 
 #include "common/CountedString.h"
-#include "platform/ProgramExit.h"
+#include "common/Stop.h"
 #include "platform/UartPorts.h"
 #include "serial/LineTrace.h"
 #include "serial/PortSettings.h"
-
-namespace terminal {
-class Console;
-}
 
 namespace serial {
 
 // The PC's end of the line, driven by polling the UART's registers. DTR and
 // RTS are up only while one byte is awaited or sent, so the remote system can
 // tell when the PC is ready for the next one.
+//
+// Once the program is stopping, nothing more crosses the line: ReceiveByte
+// returns 0 at once without reading and SendByte sends nothing, so every
+// command unwinds; a command must look at Stopped() before it acts on what it
+// received.
 class SerialLink {
  public:
-  SerialLink(platform::UartPorts& ports, const PortSettings& settings, terminal::Console& console,
-             platform::ProgramExit& exit);
+  SerialLink(platform::UartPorts& ports, const PortSettings& settings, common::Stop& stop);
 
+  // The handshake alone: the keys typed meanwhile are the caller's to discard.
   bool Connect();
   std::uint8_t ReceiveByte();
   void SendByte(std::uint8_t byte);
+  bool Stopped() const { return stop_.Requested(); }
   template <std::size_t N>
   void SendString(const common::CountedString<N>& text) {
     SendCounted(common::CountedString<80>{text.View()});
@@ -44,8 +46,7 @@ class SerialLink {
 
   platform::UartPorts& ports_;
   const PortSettings& settings_;
-  terminal::Console& console_;
-  platform::ProgramExit& exit_;
+  common::Stop& stop_;
   LineTrace* trace_ = nullptr;
 };
 

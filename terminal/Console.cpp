@@ -18,8 +18,8 @@ constexpr int Rows = platform::ScreenRows;
 
 }  // namespace
 
-Console::Console(platform::TextScreen& screen, platform::ConsoleDevice& device, platform::ProgramExit& exit)
-    : screen_(screen), device_(device), exit_(exit) {}
+Console::Console(platform::TextScreen& screen, platform::ConsoleDevice& device, common::Stop& stop)
+    : screen_(screen), device_(device), stop_(stop) {}
 
 void Console::Start() {
   const platform::Cell& under = screen_.cells[screen_.cursorRow - 1][screen_.cursorColumn - 1];
@@ -42,6 +42,7 @@ void Console::BlankCells(int row, int fromColumn) {
 }
 
 void Console::ClearScreen() {
+  if (stop_.Interrupted()) return;
   FullScreen();
   for (int row = 0; row < Rows; ++row) BlankCells(row, 0);
   screen_.cursorColumn = 1;
@@ -49,11 +50,13 @@ void Console::ClearScreen() {
 }
 
 void Console::ClearToEndOfLine() {
+  if (stop_.Interrupted()) return;
   FullScreen();
   BlankCells(screen_.cursorRow - 1, screen_.cursorColumn - 1);
 }
 
 void Console::MoveCursor(std::uint8_t column, std::uint8_t row) {
+  if (stop_.Interrupted()) return;
   FullScreen();
   if (column < 1 || column > Columns || row < 1 || row > Rows) return;
   screen_.cursorColumn = column;
@@ -71,6 +74,7 @@ void Console::LineDown() {
 }
 
 void Console::WriteChar(std::uint8_t byte) {
+  if (stop_.Interrupted()) return;
   if (byte == Bel) {
     device_.Beep();
     return;
@@ -121,11 +125,13 @@ void Console::WriteLine() {
 }
 
 std::uint8_t Console::ReadKey() {
+  if (stop_.Requested()) return 0;
   if (scanCodePending_) {
     scanCodePending_ = false;
     return pendingScanCode_;
   }
   platform::BiosKey key = device_.WaitKey();
+  if (stop_.Requested()) return 0;  // the wait was ended, no key came
   if (key.character == 0) {
     pendingScanCode_ = key.scanCode;
     scanCodePending_ = true;
@@ -134,17 +140,20 @@ std::uint8_t Console::ReadKey() {
   if (breakCheck_ && key.character == CtrlC) {
     WriteText("^C");
     WriteLine();
-    exit_.Exit(255);
+    stop_.Break();
+    return 0;
   }
   return key.character;
 }
 
-bool Console::KeyPressed() { return scanCodePending_ || device_.KeyWaiting(); }
+bool Console::KeyPressed() { return !stop_.Requested() && (scanCodePending_ || device_.KeyWaiting()); }
 
 void Console::SetDim() { attribute_ = static_cast<std::uint8_t>(attribute_ & ~Intensity); }
 
 void Console::SetBright() { attribute_ = static_cast<std::uint8_t>(attribute_ | Intensity); }
 
-void Console::Tone(std::uint16_t hertz, std::uint16_t milliseconds) { device_.Tone(hertz, milliseconds); }
+void Console::Tone(std::uint16_t hertz, std::uint16_t milliseconds) {
+  if (!stop_.Requested()) device_.Tone(hertz, milliseconds);
+}
 
 }  // namespace terminal

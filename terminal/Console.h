@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/CountedString.h"
+#include "common/Stop.h"
 #include "platform/ConsoleDevice.h"
-#include "platform/ProgramExit.h"
 #include "platform/TextScreen.h"
 
 namespace terminal {
@@ -13,9 +13,14 @@ namespace terminal {
 // The PC's 80x25 text screen, keyboard and speaker with the rules of the
 // BIOS teletype: positions are 1-based, text and blanks take the current
 // attribute. The device only shows the screen and delivers keys.
+//
+// Once the program is stopping, ReadKey returns 0 and Tone returns at once.
+// When it is being interrupted (anything but the remote system's own end) the
+// picture also stays as it is: writes change nothing. After the remote
+// system's end the screen can still be cleared.
 class Console {
  public:
-  Console(platform::TextScreen& screen, platform::ConsoleDevice& device, platform::ProgramExit& exit);
+  Console(platform::TextScreen& screen, platform::ConsoleDevice& device, common::Stop& stop);
 
   // The attribute starts as the one under the cursor, without blink.
   void Start();
@@ -43,7 +48,7 @@ class Console {
   std::uint8_t Attribute() const { return attribute_; }
   void Tone(std::uint16_t hertz, std::uint16_t milliseconds);
 
-  // While on, Ctrl-C or Ctrl-Break read as a key ends the program with 255.
+  // While on, Ctrl-C or Ctrl-Break read as a key stops the program with 255.
   void SetBreakCheck(bool on) { breakCheck_ = on; }
 
  private:
@@ -53,7 +58,7 @@ class Console {
 
   platform::TextScreen& screen_;
   platform::ConsoleDevice& device_;
-  platform::ProgramExit& exit_;
+  common::Stop& stop_;
   std::uint8_t attribute_ = platform::DefaultAttribute;
   std::uint8_t pendingScanCode_ = 0;
   bool scanCodePending_ = false;

@@ -24,6 +24,7 @@ const ExtendedCommands::Entry* ExtendedCommands::Find(std::uint8_t code) const {
 
 void ExtendedCommands::DispatchExtendedCommand() {
   std::uint8_t code = link_.ReceiveByte();
+  if (link_.Stopped()) return;
   const Entry* entry = Find(code);
   serial::LineTrace* trace = link_.Trace();
   if (entry == nullptr) {

@@ -50,6 +50,7 @@ std::uint8_t FileSlotTable::BlockTransfer(const FileSlot* slot, std::uint32_t po
 void FileSlotTable::ReadBlock() {
   FileSlot* slot = Find(link_.ReceiveByte());
   std::uint32_t position = ReceiveBlockPosition();
+  if (link_.Stopped()) return;
   block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
   status_ = BlockTransfer(slot, position, StatusShortRead,
                           [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
@@ -60,6 +61,7 @@ void FileSlotTable::WriteBlock() {
   FileSlot* slot = Find(link_.ReceiveByte());
   std::uint32_t position = ReceiveBlockPosition();
   for (std::uint8_t& byte : block_) byte = link_.ReceiveByte();
+  if (link_.Stopped()) return;  // a block cut short never lands, not even in part
   status_ = BlockTransfer(slot, position, StatusShortWrite,
                           [this](platform::DosHandle handle) { return dos_.Write(handle, block_); });
 }
@@ -77,6 +79,7 @@ void FileSlotTable::CreateFile() { Bind(Mode::Create); }
 void FileSlotTable::Bind(Mode mode) {
   FileSlot* slot = Find(link_.ReceiveByte());
   ReceiveName();
+  if (link_.Stopped()) return;  // a cut name must not create or empty any file
   if (slot == nullptr) {
     status_ = StatusNotOpen;  // nothing is opened or emptied for a slot that cannot hold it
     return;
@@ -119,10 +122,14 @@ std::uint8_t FileSlotTable::CloseSlot(std::uint8_t number) {
   return Release(*slot);
 }
 
-void FileSlotTable::CloseFile() { status_ = CloseSlot(link_.ReceiveByte()); }
+void FileSlotTable::CloseFile() {
+  std::uint8_t number = link_.ReceiveByte();
+  if (!link_.Stopped()) status_ = CloseSlot(number);
+}
 
 void FileSlotTable::EraseFile() {
   std::uint8_t number = link_.ReceiveByte();
+  if (link_.Stopped()) return;
   status_ = CloseSlot(number);
   if (status_ != StatusOk) return;
   const FileSlot& slot = slots_[number];

@@ -64,6 +64,7 @@ void KeyboardForwarding::AnswerKeyRequest() {
     }
   }
   std::uint8_t key = console_.ReadKey();
+  if (link_.Stopped()) return;
   if (key != 0) {
     link_.SendByte(key);
     return;

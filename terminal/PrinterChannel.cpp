@@ -32,7 +32,7 @@ void PrinterChannel::OpenPrinter() {
 
 void PrinterChannel::PrintByte() {
   const std::array<std::uint8_t, 1> byte = {link_.ReceiveByte()};
-  if (open_) dos_.Write(handle_, byte);
+  if (open_ && !link_.Stopped()) dos_.Write(handle_, byte);
 }
 
 void PrinterChannel::PrinterReopen() {

@@ -1,6 +1,7 @@
 #include "terminal/Terminal.h"
 
 #include <array>
+#include <optional>
 
 #include "common/ControlCodes.h"
 
@@ -27,24 +28,50 @@ constexpr std::array<std::string_view, 8> Advice = {
 }  // namespace
 
 Terminal::Terminal(Parts parts) : parts_(std::move(parts)) {
-  parts_.commands.Serve(11, "Quit", "", [this] { quit_ = true; });
+  parts_.commands.Serve(11, "Quit", "", [this] { parts_.stop.Quit(); });
 }
 
-void Terminal::Run(std::string_view commandTail) {
+int Terminal::Run(std::string_view commandTail) {
+  common::Stop& stop = parts_.stop;
   parts_.console.Start();
   if (parts_.openPrinter) parts_.openPrinter();
-  serial::ReadPortSettings(parts_.settings, commandTail, parts_.console, parts_.exit);
+  std::optional<serial::PortSettings> settings = serial::ReadPortSettings(commandTail);
+  if (!settings) {
+    RefuseParameter();
+    return stop.ExitCode();
+  }
+  parts_.settings = *settings;
   ShowTitle();
-  if (!parts_.link.Connect()) {
+  if (stop.Requested()) return stop.ExitCode();
+  const bool connected = parts_.link.Connect();
+  // Keys typed during the handshake, and the scan code of an extended key
+  // whose first half the title took, are no answer to anything.
+  DiscardKeys();
+  if (stop.Requested()) return stop.ExitCode();
+  if (!connected) {
     WriteAdvice();
-    parts_.exit.Exit(0);
+    return stop.ExitCode();
   }
   parts_.keyboard.ClearPendingLetters();
-  quit_ = false;
   parts_.console.SetBreakCheck(false);
   RunTerminal();
-  parts_.console.ClearScreen();
-  parts_.exit.Exit(0);
+  if (stop.Reason() == common::StopReason::Quit) parts_.console.ClearScreen();
+  return stop.ExitCode();
+}
+
+void Terminal::DiscardKeys() {
+  while (parts_.console.KeyPressed()) parts_.console.ReadKey();
+}
+
+void Terminal::RefuseParameter() {
+  Console& console = parts_.console;
+  console.WriteChar(Bel);
+  console.WriteLine();
+  console.WriteChar(Bel);
+  console.WriteLine();
+  console.WriteText("Parameter nicht erlaubt");
+  console.WriteLine();
+  console.WriteLine();
 }
 
 void Terminal::ShowTitle() {
@@ -78,9 +105,11 @@ void Terminal::WriteAdvice() {
 }
 
 void Terminal::RunTerminal() {
-  do {
-    Act(parts_.link.ReceiveByte());
-  } while (!quit_);
+  while (!parts_.stop.Requested()) {
+    const std::uint8_t byte = parts_.link.ReceiveByte();
+    if (parts_.stop.Requested()) break;  // no byte came
+    Act(byte);
+  }
 }
 
 void Terminal::Act(std::uint8_t byte) {
@@ -92,7 +121,7 @@ void Terminal::Act(std::uint8_t byte) {
       parts_.console.ClearScreen();
       break;
     case So:
-      quit_ = true;
+      parts_.stop.Quit();
       break;
     case Dc1:
       parts_.commands.DispatchExtendedCommand();

@@ -9,7 +9,7 @@
 
 #include "platform/TextScreen.h"
 #include "platform/linux/CursesConsole.h"
-#include "platform/linux/HostExit.h"
+#include "common/Stop.h"
 
 namespace {
 
@@ -36,10 +36,9 @@ double MicrosecondsPerRefresh(platform::linux_host::CursesConsole& console, plat
 int main(int argc, char** argv) {
   int rounds = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (rounds <= 0) return 2;
-  platform::linux_host::HostExit exit;
+  common::Stop stop;
   platform::TextScreen screen;
-  platform::linux_host::CursesConsole console(screen, exit);
-  exit.AtExit([&console] { console.Shutdown(); });
+  platform::linux_host::CursesConsole console(screen, stop);
   console.TakeOver();
   double noRow = MicrosecondsPerRefresh(console, screen, rounds, 0);
   double oneRow = MicrosecondsPerRefresh(console, screen, rounds, 1);

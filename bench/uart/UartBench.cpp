@@ -61,7 +61,7 @@ class Keys : public ShiftStateSource {
 };
 
 struct Bench {
-  explicit Bench(ShiftStateSource& keys) : uart(Settings(pty.slave), keys, exit, {}) { Program(); }
+  explicit Bench(ShiftStateSource& keys) : uart(Settings(pty.slave), keys, stop) { Program(); }
   static const HostSettings& Settings(const std::string& device) {
     static HostSettings settings;
     settings.serialDevices[0] = device;
@@ -86,7 +86,7 @@ struct Bench {
   }
 
   Pty pty;
-  HostExit exit;
+  common::Stop stop;
   LinuxUart uart;
 };
 

@@ -62,7 +62,7 @@ void WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-CursesConsole::CursesConsole(TextScreen& screen, HostExit& exit) : screen_(screen), exit_(exit) {}
+CursesConsole::CursesConsole(TextScreen& screen, common::Stop& stop) : screen_(screen), stop_(stop) {}
 
 CursesConsole::~CursesConsole() { Shutdown(); }
 
@@ -104,24 +104,31 @@ bool CursesConsole::OpenTerminal() {
 void CursesConsole::Fail(const char* message) {
   FlushTeletype();
   WriteAll(STDERR_FILENO, message, std::strlen(message));
-  exit_.Exit(1);
+  stop_.HostFailure(1);
 }
 
 void CursesConsole::TakeOver() {
-  if (takenOver_ || shutDown_) return;
+  if (takenOver_ || shutDown_ || stop_.Requested()) return;
   FlushTeletype();
   // Our SIGWINCH handler must be in place first, or ncurses would install its own.
   HostSignals::Install();
   UseUtf8Locale();
-  if (!OpenTerminal()) Fail("zebterm: Kein Terminal gefunden \xe2\x80\x93 zebterm l\xc3\xa4uft nur in einem Terminalfenster.\n");
+  if (!OpenTerminal()) {
+    Fail("zebterm: Kein Terminal gefunden \xe2\x80\x93 zebterm l\xc3\xa4uft nur in einem Terminalfenster.\n");
+    return;
+  }
   const char* type = std::getenv("TERM");
-  if (type == nullptr || *type == '\0') Fail("zebterm: TERM ist nicht gesetzt; bitte den Terminaltyp angeben, z. B. TERM=xterm-256color.\n");
+  if (type == nullptr || *type == '\0') {
+    Fail("zebterm: TERM ist nicht gesetzt; bitte den Terminaltyp angeben, z. B. TERM=xterm-256color.\n");
+    return;
+  }
   curses_ = newterm(type, outFile_, inFile_);
   if (curses_ == nullptr) {
     std::string message = std::string("zebterm: Der Terminaltyp \xe2\x80\x9e") + type +
                           "\xe2\x80\x9c ist unbekannt oder kann keine Vollbildanzeige.\n"
                           "Bitte TERM pr\xc3\xbc" "fen, z. B. TERM=xterm-256color.\n";
     Fail(message.c_str());
+    return;
   }
   takenOver_ = true;
   raw();
@@ -175,7 +182,7 @@ void CursesConsole::HandleSignals() {
     Resize();
     Draw();
   }
-  exit_.ExitOnSignal();
+  HostSignals::StopOnSignal(stop_);
 }
 
 void CursesConsole::Refresh() {
@@ -280,10 +287,10 @@ void CursesConsole::Tone(std::uint16_t hertz, std::uint16_t milliseconds) {
   Sleep(milliseconds);
 }
 
-// Waits the whole time; a resize redraws on the way, an ending signal ends the program.
+// Waits the whole time; a resize redraws on the way, an ending signal ends the wait.
 void CursesConsole::Sleep(int milliseconds) {
   auto deadline = KeyInput::Clock::now() + std::chrono::milliseconds(milliseconds);
-  for (;;) {
+  while (!HostSignals::StopOnSignal(stop_)) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyInput::Clock::now()).count();
     if (left <= 0) return;
     pollfd wake{HostSignals::WakeFd(), POLLIN, 0};
@@ -294,29 +301,32 @@ void CursesConsole::Sleep(int milliseconds) {
 void CursesConsole::PullKeys(bool readable) {
   if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) == KeyInput::PullResult::Ok) return;
   // The terminal went away (hangup): end as SIGHUP would.
-  exit_.Exit(128 + SIGHUP);
+  stop_.Signal(SIGHUP);
 }
 
 bool CursesConsole::KeyWaiting() {
-  if (!takenOver_ || shutDown_) return false;
+  if (!takenOver_ || shutDown_ || stop_.Requested()) return false;
   PullKeys(false);
   return keys_.KeyReady(KeyInput::Clock::now());
 }
 
+// A key, or no key ({}) once the program is stopping.
 BiosKey CursesConsole::WaitKey() {
   if (beforeWaiting_) beforeWaiting_();
   TakeOver();
   Refresh();
-  for (;;) {
+  while (!HostSignals::StopOnSignal(stop_) && takenOver_ && !shutDown_) {
     PullKeys(false);
+    if (stop_.Requested()) break;
     if (auto key = keys_.Take(KeyInput::Clock::now())) return *key;
     pollfd fds[2] = {{inFd_, POLLIN, 0}, {HostSignals::WakeFd(), POLLIN, 0}};
     int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, keys_.PollTimeoutMs(KeyInput::Clock::now()));
     if (ready <= 0) continue;
     if (fds[1].revents & POLLIN) HandleSignals();
-    if (fds[0].revents & POLLNVAL) exit_.Exit(128 + SIGHUP);
+    if (fds[0].revents & POLLNVAL) stop_.Signal(SIGHUP);
     if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) PullKeys(true);
   }
+  return {};
 }
 
 void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
@@ -328,12 +338,14 @@ void CursesConsole::Shutdown() {
   if (!takenOver_) return;
   if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
   WriteOut(title_.Restore());
+  // The last picture as the program left it, without the notice below it:
+  // the clear after the remote system's end was never drawn, since nothing
+  // waits after it. A terminal that ignores the alternate screen keeps this.
+  lineNotice_.clear();
+  noticeRowDirty_ = true;
+  if (!tooSmall_) Draw();
   if (!alternateScreen_ && !tooSmall_) {
-    // The picture stays where it stands, without the notice below it; endwin
-    // leaves the cursor on the bottom row.
-    lineNotice_.clear();
-    noticeRowDirty_ = true;
-    Draw();
+    // The picture stays where it stands; endwin leaves the cursor on the bottom row.
     endwin();
     if (LINES <= ScreenRows) WriteOut("\r\n");  // keep the prompt off picture row 25
   } else {

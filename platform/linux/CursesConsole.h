@@ -9,7 +9,7 @@
 
 #include "platform/ConsoleDevice.h"
 #include "platform/TextScreen.h"
-#include "platform/linux/HostExit.h"
+#include "common/Stop.h"
 #include "platform/linux/KeyInput.h"
 #include "platform/linux/TerminalTitle.h"
 
@@ -19,13 +19,14 @@ namespace platform::linux_host {
 
 // The PC screen in a terminal, through ncursesw. Nothing is drawn until the
 // program is about to wait, and then only the rows that changed. The terminal
-// is taken over at the first full-screen operation and given back on every
-// exit path (Shutdown, registered with HostExit), with the last picture left
-// above the shell prompt.
+// is taken over at the first full-screen operation and given back when the
+// console is destroyed, with the last picture left above the shell prompt.
+// An ending signal, a terminal that hangs up or one that cannot be used
+// stops the program; every wait then returns at once.
 class CursesConsole : public ConsoleDevice {
  public:
   // Clears the dirty bits of the rows it has shown.
-  CursesConsole(TextScreen& screen, HostExit& exit);
+  CursesConsole(TextScreen& screen, common::Stop& stop);
   ~CursesConsole() override;
   CursesConsole(const CursesConsole&) = delete;
   CursesConsole& operator=(const CursesConsole&) = delete;
@@ -45,7 +46,7 @@ class CursesConsole : public ConsoleDevice {
   // has more rows than the picture, on the row below it. Empty removes it.
   void SetLineNotice(std::string_view utf8);
   // For other waits that watch HostSignals::WakeFd(): redraws after a resize,
-  // ends the program after an ending signal.
+  // stops the program after an ending signal.
   void HandleSignals();
   // Runs before every wait for a key or for a tone to end, where the program
   // is away from the line for a while.
@@ -55,7 +56,7 @@ class CursesConsole : public ConsoleDevice {
 
  private:
   bool OpenTerminal();
-  [[noreturn]] void Fail(const char* message);
+  void Fail(const char* message);
   void SetUpColours();
   void Resize();
   void Draw();
@@ -69,7 +70,7 @@ class CursesConsole : public ConsoleDevice {
   void WriteOut(const std::string& text);
 
   TextScreen& screen_;
-  HostExit& exit_;
+  common::Stop& stop_;
   std::function<void()> beforeWaiting_;
   int inFd_ = -1;
   int outFd_ = -1;

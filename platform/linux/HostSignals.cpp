@@ -58,6 +58,11 @@ int HostSignals::WakeFd() { return wakePipe[0]; }
 
 int HostSignals::TerminationSignal() { return terminationSignal; }
 
+bool HostSignals::StopOnSignal(common::Stop& stop) {
+  if (terminationSignal != 0) stop.Signal(terminationSignal);
+  return stop.Requested();
+}
+
 bool HostSignals::TakeResize() {
   char drain[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {

@@ -54,9 +54,9 @@ bool Expired(Clock::time_point start) {
 
 }  // namespace
 
-LinuxPrinter::LinuxPrinter(const std::optional<std::string>& setting, std::string searchPath, HostExit& exit,
+LinuxPrinter::LinuxPrinter(const std::optional<std::string>& setting, std::string searchPath, common::Stop& stop,
                            std::function<bool()> abortWanted)
-    : setting_(PrinterSetting::From(setting)), searchPath_(std::move(searchPath)), wait_(exit, std::move(abortWanted)) {}
+    : setting_(PrinterSetting::From(setting)), searchPath_(std::move(searchPath)), wait_(stop, std::move(abortWanted)) {}
 
 LinuxPrinter::~LinuxPrinter() { CloseAllJobs(); }
 
@@ -159,7 +159,7 @@ std::uint8_t LinuxPrinter::FinishCommand(pid_t pid) {
       return clean ? DosOk : WriteFault;
     }
     wait_.Slice(-1, 0, watchWake, ReapPollMs);
-    wait_.EndIfAsked();
+    if (wait_.StopIfAsked()) break;
   }
   return DosOk;  // still printing; it is reaped later
 }

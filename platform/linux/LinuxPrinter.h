@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/HostExit.h"
+#include "common/Stop.h"
 #include "platform/linux/PrinterDevice.h"
 #include "platform/linux/PrinterSetting.h"
 #include "platform/linux/PrinterWait.h"
@@ -33,8 +33,8 @@ class LinuxPrinter : public PrinterDevice {
 
   // searchPath is where commands and the spooler are looked for (PATH).
   // abortWanted tells whether the user holds the abort chord; a blocked
-  // write or a closing job then ends the program with exit code 0.
-  LinuxPrinter(const std::optional<std::string>& setting, std::string searchPath, HostExit& exit,
+  // write or a closing job then stops the program with exit code 0.
+  LinuxPrinter(const std::optional<std::string>& setting, std::string searchPath, common::Stop& stop,
                std::function<bool()> abortWanted = {});
   // PATH, or the usual system directories when it is not set.
   static std::string SearchPathFromEnvironment();

@@ -21,9 +21,9 @@ constexpr std::size_t MaxWatched = 18;
 
 }  // namespace
 
-LinuxUart::LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, HostExit& exit,
+LinuxUart::LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, common::Stop& stop,
                      std::function<void()> beforeSleep)
-    : settings_(settings), shiftState_(shiftState), exit_(exit), beforeSleep_(std::move(beforeSleep)) {}
+    : settings_(settings), shiftState_(shiftState), stop_(stop), beforeSleep_(std::move(beforeSleep)) {}
 
 void LinuxUart::OpenDevice(std::uint16_t base) {
   opened_ = true;
@@ -135,8 +135,11 @@ bool LinuxUart::Drain() {
   return put > 0;
 }
 
-// One non-blocking exchange with the kernel; true when a byte moved.
+// One non-blocking exchange with the kernel; true when a byte moved. A signal
+// is looked at here too, so a stream that never lets the line fall silent
+// cannot keep it from being seen.
 bool LinuxUart::Transfer() {
+  HostSignals::StopOnSignal(stop_);
   bool moved = false;
   if (receivedNext_ == receivedEnd_) {
     receivedNext_ = 0;
@@ -150,6 +153,7 @@ bool LinuxUart::Transfer() {
 // thousandth of a fresh silent stretch looks at the kernel and sleeps briefly,
 // and once the stretch is long, every one sleeps, each longer up to the cap.
 void LinuxUart::SilentRead() {
+  if (stop_.Requested()) return;
   ++silentReads_;
   bool quick = silentReads_ <= QuickReads;
   if (quick && silentReads_ % QuickSleepEvery != 0) return;
@@ -194,7 +198,7 @@ short LinuxUart::Sleep(int milliseconds) {
     if (count < watched.size()) watched[count++] = {fd, POLLIN, 0};
   }
   int ready = poll(watched.data(), count, milliseconds);
-  exit_.ExitOnSignal();
+  if (HostSignals::StopOnSignal(stop_)) return 0;
   if (ready < 0 && errno == EINTR) WokenBySignal();
   if (ready <= 0) return 0;
   if (wakeAt >= 0 && watched[wakeAt].revents != 0) WokenBySignal();
@@ -209,7 +213,7 @@ short LinuxUart::Sleep(int milliseconds) {
 }
 
 void LinuxUart::WokenBySignal() {
-  exit_.ExitOnSignal();
+  if (HostSignals::StopOnSignal(stop_)) return;
   if (beforeSleep_) beforeSleep_();
   // A hook that leaves the wake pipe full would end every later sleep at once.
   pollfd wake{HostSignals::WakeFd(), POLLIN, 0};

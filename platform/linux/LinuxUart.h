@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/Stop.h"
 #include "platform/UartPorts.h"
-#include "platform/linux/HostExit.h"
 #include "platform/linux/HostSettings.h"
 #include "platform/linux/SerialDevice.h"
 #include "platform/linux/ShiftStateSource.h"
@@ -39,8 +39,16 @@ class LinuxUart : public platform::UartPorts {
   // beforeSleep runs before the first sleep of each silent stretch and after
   // each wake by a signal (the program draws its screen there and takes
   // HostSignals::TakeResize).
-  LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, HostExit& exit,
-            std::function<void()> beforeSleep);
+  // An ending signal seen in a sleep stops the program; from then on status
+  // reads never sleep, so the driver's loops end at once.
+  LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, common::Stop& stop,
+            std::function<void()> beforeSleep = {});
+  // What the driver has sent still leaves; the device gets its settings back.
+  ~LinuxUart() override { Flush(); }
+  LinuxUart(const LinuxUart&) = delete;
+  LinuxUart& operator=(const LinuxUart&) = delete;
+
+  void BeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
 
   std::uint8_t In(std::uint16_t port) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
@@ -95,7 +103,7 @@ class LinuxUart : public platform::UartPorts {
 
   const HostSettings& settings_;
   ShiftStateSource& shiftState_;
-  HostExit& exit_;
+  common::Stop& stop_;
   std::function<void()> beforeSleep_;
   std::function<void(std::string_view)> lineNotice_;
   SerialDevice device_;

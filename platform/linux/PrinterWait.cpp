@@ -30,16 +30,17 @@ std::uint8_t PrinterWriteError(int error) {
   }
 }
 
-PrinterWait::PrinterWait(HostExit& exit, std::function<bool()> abortWanted)
-    : exit_(exit), abortWanted_(std::move(abortWanted)) {}
+PrinterWait::PrinterWait(common::Stop& stop, std::function<bool()> abortWanted)
+    : stop_(stop), abortWanted_(std::move(abortWanted)) {}
 
 bool PrinterWait::EndAsked() const {
-  return HostSignals::TerminationSignal() != 0 || (abortWanted_ && abortWanted_());
+  return stop_.Interrupted() || HostSignals::TerminationSignal() != 0 || (abortWanted_ && abortWanted_());
 }
 
-void PrinterWait::EndIfAsked() const {
-  exit_.ExitOnSignal();
-  if (abortWanted_ && abortWanted_()) exit_.Exit(0);
+bool PrinterWait::StopIfAsked() const {
+  HostSignals::StopOnSignal(stop_);
+  if (!stop_.Requested() && abortWanted_ && abortWanted_()) stop_.AbortChord();
+  return stop_.Interrupted();
 }
 
 bool PrinterWait::Slice(int fd, short events, bool& watchWake, int milliseconds) const {
@@ -64,7 +65,7 @@ std::uint8_t PrinterWait::WriteAll(int fd, std::span<const std::uint8_t> bytes) 
     // A device without a poll of its own always reads as ready: then wait
     // the slice out instead of spinning.
     toldReady = Slice(toldReady ? -1 : fd, POLLOUT, watchWake);
-    EndIfAsked();
+    if (StopIfAsked()) return CriticalErrorBase + CriticalWriteFault;
   }
   return DosOk;
 }

@@ -128,15 +128,13 @@ TEST(Console, BreakCheckEndsWithCaretCOnlyWhileOn) {
   TerminalRig rig;
   rig.console.ClearScreen();
   rig.device.Type(0x03);
-  try {
-    rig.console.ReadKey();
-    FAIL();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 255);
-  }
+  rig.console.ReadKey();
+  EXPECT_EQ(rig.stop.Reason(), common::StopReason::Break);
+  EXPECT_EQ(rig.stop.ExitCode(), 255);
   EXPECT_EQ(rig.Row(1), fakes::FullRow("^C"));
   EXPECT_EQ(rig.console.CursorRow(), 2);
 
+  rig.stop = common::Stop{};
   rig.console.SetBreakCheck(false);
   rig.device.Type(0x03);
   EXPECT_EQ(rig.console.ReadKey(), 0x03);

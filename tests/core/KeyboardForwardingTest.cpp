@@ -75,8 +75,7 @@ TEST(PendingLetter, SurvivesOtherBytesAndIsClearedBeforeTheLoop) {
 
 TEST(KeyRequest, WaitsForAKeyWhenNoneIsTyped) {
   TerminalRig rig;
-  rig.uart.Send({0x13});
-  EXPECT_THROW(rig.terminal.RunTerminal(), fakes::KeysExhausted);
+  EXPECT_EQ(rig.Play({0x13}), TerminalRig::KeysUsedUp);
   EXPECT_TRUE(rig.uart.Transmitted().empty());
 }
 

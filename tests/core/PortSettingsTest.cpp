@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/fakes/TerminalRig.h"
 
 namespace {
@@ -15,14 +17,13 @@ struct SettingsCase {
 class PortSettingsAccepted : public testing::TestWithParam<SettingsCase> {};
 
 TEST_P(PortSettingsAccepted, SetsPortAndSpeed) {
-  fakes::TerminalRig rig;
   const SettingsCase& c = GetParam();
-  serial::ReadPortSettings(rig.settings, c.tail, rig.console, rig.exit);
-  EXPECT_EQ(rig.settings.baseAddress, c.baseAddress);
-  EXPECT_EQ(rig.settings.divisor, c.divisor);
-  EXPECT_EQ(rig.settings.portName, c.portName);
-  EXPECT_EQ(rig.settings.baudText, c.baudText);
-  EXPECT_TRUE(rig.uart.Accesses().empty());
+  std::optional<serial::PortSettings> settings = serial::ReadPortSettings(c.tail);
+  ASSERT_TRUE(settings);
+  EXPECT_EQ(settings->baseAddress, c.baseAddress);
+  EXPECT_EQ(settings->divisor, c.divisor);
+  EXPECT_EQ(settings->portName, c.portName);
+  EXPECT_EQ(settings->baudText, c.baudText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PortSettingsAccepted,
@@ -42,13 +43,9 @@ INSTANTIATE_TEST_SUITE_P(Table, PortSettingsAccepted,
 class PortSettingsRefused : public testing::TestWithParam<const char*> {};
 
 TEST_P(PortSettingsRefused, WritesMessageAtCursorAndEndsWithZero) {
+  EXPECT_FALSE(serial::ReadPortSettings(GetParam()));
   fakes::TerminalRig rig;
-  try {
-    serial::ReadPortSettings(rig.settings, GetParam(), rig.console, rig.exit);
-    FAIL() << "the program should have ended";
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 0);
-  }
+  EXPECT_EQ(rig.terminal.Run(GetParam()), 0);
   const std::string expected = "\r\n\r\nParameter nicht erlaubt\r\n\r\n";
   EXPECT_EQ(std::string(rig.device.teletype.begin(), rig.device.teletype.end()), expected);
   EXPECT_EQ(rig.device.beeps, 2);

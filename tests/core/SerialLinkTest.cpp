@@ -47,32 +47,16 @@ TEST(Connect, OtherFirstAnswerFailsAfterOneAttempt) {
   EXPECT_EQ(rig.uart.Pending(), 1u);  // only the first byte is read
 }
 
-TEST(Connect, UsesDivisorHighByteAndDiscardsWaitingKeys) {
+TEST(Connect, UsesDivisorHighByteAndLeavesKeysAlone) {
   fakes::TerminalRig rig;
   rig.settings.divisor = 0x0102;
   rig.device.Type('x');
-  rig.device.TypeExtended(0x47);
-  rig.device.Type(0x03);  // no break after a byte that is discarded: the check is on until the loop
   rig.uart.OnTransmit([&](std::uint8_t) { rig.uart.Send({0x0D}); });
-  try {
-    rig.link.Connect();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 255);  // Ctrl-C before the byte loop is the break key
-  }
-  EXPECT_EQ(rig.device.KeysLeft(), 0u);
+  EXPECT_TRUE(rig.link.Connect());
+  EXPECT_EQ(rig.device.KeysLeft(), 1u);  // discarding them is the start-up's business
   const auto& log = rig.uart.Accesses();
   EXPECT_EQ(log[5], (ScriptedUart::Access{Op::Out, Base + 0, 0x02}));
   EXPECT_EQ(log[6], (ScriptedUart::Access{Op::Out, Base + 1, 0x01}));
-}
-
-TEST(Connect, DiscardsKeysAndScanCodeHalf) {
-  fakes::TerminalRig rig;
-  rig.device.TypeExtended(0x3B);
-  rig.device.Type('a');
-  EXPECT_EQ(rig.console.ReadKey(), 0);  // the title screen takes the first half only
-  rig.uart.OnTransmit([&](std::uint8_t) { rig.uart.Send({0x0D}); });
-  EXPECT_TRUE(rig.link.Connect());
-  EXPECT_FALSE(rig.console.KeyPressed());
 }
 
 TEST(ReceiveByte, RaisesLinesOnlyAroundTheExchangeAndTestsChordFirst) {
@@ -105,13 +89,9 @@ TEST_P(AbortChord, EndsTheWaitEvenWithAByteWaiting) {
   fakes::TerminalRig rig;
   rig.uart.Send({0x41});
   rig.uart.SetShiftState(GetParam().shiftState);
-  int code = -1;
-  try {
-    rig.link.ReceiveByte();
-  } catch (const fakes::ExitCalled& called) {
-    code = called.code;
-  }
-  EXPECT_EQ(code, GetParam().ends ? 0 : -1);
+  EXPECT_EQ(rig.link.ReceiveByte(), GetParam().ends ? 0x00 : 0x41);
+  EXPECT_EQ(rig.stop.Reason(), GetParam().ends ? common::StopReason::AbortChord : common::StopReason::None);
+  EXPECT_EQ(rig.stop.ExitCode(), 0);
   EXPECT_EQ(rig.uart.Pending(), GetParam().ends ? 1u : 0u);
 }
 
@@ -124,12 +104,19 @@ INSTANTIATE_TEST_SUITE_P(ShiftStates, AbortChord,
 TEST(ReceiveByte, ChordDuringSilentWaitEndsIt) {
   fakes::TerminalRig rig;
   rig.uart.HoldChordAfterSilentReads(5000);
-  try {
-    rig.link.ReceiveByte();
-    FAIL();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 0);
-  }
+  rig.link.ReceiveByte();
+  EXPECT_EQ(rig.stop.Reason(), common::StopReason::AbortChord);
+  EXPECT_EQ(rig.stop.ExitCode(), 0);
+}
+
+TEST(Stopped, NothingCrossesTheLineAnyMore) {
+  fakes::TerminalRig rig;
+  rig.uart.Send({0x41});
+  rig.stop.Signal(15);
+  EXPECT_EQ(rig.link.ReceiveByte(), 0x00);
+  rig.link.SendByte(0x99);
+  EXPECT_TRUE(rig.uart.Accesses().empty());
+  EXPECT_EQ(rig.uart.Pending(), 1u);
 }
 
 TEST(SendByte, WritesAtOnceThenWaitsForHoldingRegister) {

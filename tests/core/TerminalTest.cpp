@@ -26,12 +26,7 @@ TEST(Title, DrawsRowsOneThreeFiveSevenAndWaitsForOneKey) {
 TEST(Startup, FailedHandshakeLeavesTitleWithAdviceBelowAndEndsWithZero) {
   TerminalRig rig;
   rig.device.Type(' ');
-  try {
-    rig.terminal.Run("");
-    FAIL();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 0);
-  }
+  EXPECT_EQ(rig.terminal.Run(""), 0);
   EXPECT_EQ(rig.Row(1), FullRow("                     ZEB 68  Terminalprogramm"));
   EXPECT_EQ(rig.Row(5), FullRow("                          COM1 / 19200 Baud"));
   const std::vector<std::string> advice = {
@@ -57,15 +52,42 @@ TEST(Startup, ConnectedLoopEndsOnSoWithClearScreenAndZero) {
   rig.uart.OnTransmit([&](std::uint8_t b) {
     if (rig.uart.Transmitted().size() == 1 && b == 0x0D) rig.uart.Send({0x0D, 'H', 'i', 0x0E, 'X'});
   });
-  try {
-    rig.terminal.Run("2 57600");
-    FAIL();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 0);
-  }
+  EXPECT_EQ(rig.terminal.Run("2 57600"), 0);
   EXPECT_EQ(rig.Row(1), FullRow(""));
   EXPECT_EQ(rig.uart.Pending(), 1u);  // nothing after SO is read
   EXPECT_EQ(rig.settings.baseAddress, 0x2F8);
+}
+
+TEST(Startup, KeysTypedBeforeTheLoopAreDiscarded) {
+  TerminalRig rig;
+  rig.device.TypeExtended(0x3B);  // the title takes its first half
+  rig.device.Type('a');
+  rig.uart.OnTransmit([&](std::uint8_t b) {
+    if (rig.uart.Transmitted().size() == 1 && b == 0x0D) rig.uart.Send({0x0D, 0x12, 0x0E});
+  });
+  EXPECT_EQ(rig.terminal.Run(""), 0);
+  EXPECT_EQ(rig.uart.Transmitted(), (std::vector<std::uint8_t>{0x0D, 0x00}));  // DC2: no key waits
+}
+
+TEST(Startup, CtrlCDuringTheHandshakeIsTheBreakKey) {
+  TerminalRig rig;
+  rig.device.Type(' ');
+  rig.device.Type(0x03);
+  rig.uart.OnTransmit([&](std::uint8_t b) {
+    if (rig.uart.Transmitted().size() == 1 && b == 0x0D) rig.uart.Send({0x0D, 'X'});
+  });
+  EXPECT_EQ(rig.terminal.Run(""), 255);
+  EXPECT_EQ(rig.Row(7), FullRow("                 Wenn bereit, <Taste> dr\x81" "cken^C"));
+  EXPECT_EQ(rig.console.CursorRow(), 8);
+  EXPECT_EQ(rig.uart.Pending(), 1u);  // the loop never ran
+}
+
+TEST(Startup, ASignalAtTheTitleEndsWithoutHandshake) {
+  TerminalRig rig;
+  rig.device.Type(' ');
+  rig.stop.Signal(1);
+  EXPECT_EQ(rig.terminal.Run(""), 129);
+  EXPECT_TRUE(rig.uart.Transmitted().empty());
 }
 
 TEST(ByteLoop, ControlCodesAct) {

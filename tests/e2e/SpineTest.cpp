@@ -149,19 +149,33 @@ struct Ending {
   std::string bytes;
 };
 
-class Ends : public ZebtermSession, public ::testing::WithParamInterface<Ending> {};
+struct EndCase {
+  Ending ending;
+  bool alternateScreen;  // tmux may ignore it, as some terminals and the Linux console lack it
+};
+
+class Ends : public ZebtermSession, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(Ends, ClearsTheScreenTakesNoFurtherByteAndExitsWithZero) {
+  if (!GetParam().alternateScreen) tmux.SetOption("alternate-screen", "off");
   ASSERT_NO_FATAL_FAILURE(Connect());
-  ASSERT_TRUE(peer.Text("vorher\r\n" + GetParam().bytes + "nachher"));
+  ASSERT_TRUE(peer.Text("vorher\r\n"));
+  ASSERT_TRUE(tmux.WaitForText("vorher", Patience));  // the picture to be cleared has been drawn
+  ASSERT_TRUE(peer.Text(GetParam().ending.bytes + "nachher"));
   EXPECT_EQ(tmux.WaitForExit(Patience), 0);
-  EXPECT_TRUE(ShowsRows({}));
+  EXPECT_TRUE(ShowsRows({})) << "no part of the last picture stays";
   EXPECT_TRUE(peer.Unasked(200ms).empty()) << "nothing is sent at the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, Ends,
-                         ::testing::Values(Ending{"SO", "\x0E"}, Ending{"Quit", std::string("\x11\x0B", 2)}),
-                         [](const ::testing::TestParamInfo<Ending>& ending) { return std::string(ending.param.name); });
+                         ::testing::Values(EndCase{{"SO", "\x0E"}, true},
+                                           EndCase{{"Quit", std::string("\x11\x0B", 2)}, true},
+                                           EndCase{{"SO", "\x0E"}, false},
+                                           EndCase{{"Quit", std::string("\x11\x0B", 2)}, false}),
+                         [](const ::testing::TestParamInfo<EndCase>& end) {
+                           return std::string(end.param.ending.name) +
+                                  (end.param.alternateScreen ? "" : "WithoutAlternateScreen");
+                         });
 
 const std::map<int, std::string> AdviceRows() {
   auto rows = TitleRows("COM1 / 19200 Baud");

@@ -5,15 +5,19 @@
 #include <utility>
 #include <vector>
 
+#include "common/Stop.h"
 #include "platform/ConsoleDevice.h"
 
 namespace fakes {
 
-// Thrown when the code under test waits for a key that the test never typed.
-struct KeysExhausted {};
-
+// When the code under test waits for a key that the test never typed, the
+// program is stopped as a host failure with KeysUsedUp as its exit code.
 class FakeConsoleDevice : public platform::ConsoleDevice {
  public:
+  static constexpr int KeysUsedUp = -3;
+
+  explicit FakeConsoleDevice(common::Stop& stop) : stop_(stop) {}
+
   void Type(std::uint8_t character) { keys_.push_back({character, 0}); }
   void TypeExtended(std::uint8_t scanCode) { keys_.push_back({0, scanCode}); }
   void Type(platform::BiosKey key) { keys_.push_back(key); }
@@ -26,7 +30,10 @@ class FakeConsoleDevice : public platform::ConsoleDevice {
   void Tone(std::uint16_t hertz, std::uint16_t milliseconds) override { tones.emplace_back(hertz, milliseconds); }
   bool KeyWaiting() override { return !keys_.empty(); }
   platform::BiosKey WaitKey() override {
-    if (keys_.empty()) throw KeysExhausted{};
+    if (keys_.empty()) {
+      stop_.HostFailure(KeysUsedUp);
+      return {};
+    }
     platform::BiosKey key = keys_.front();
     keys_.pop_front();
     return key;
@@ -39,6 +46,7 @@ class FakeConsoleDevice : public platform::ConsoleDevice {
   std::vector<std::pair<std::uint16_t, std::uint16_t>> tones;
 
  private:
+  common::Stop& stop_;
   std::deque<platform::BiosKey> keys_;
 };
 

@@ -5,17 +5,21 @@
 #include <functional>
 #include <vector>
 
+#include "common/Stop.h"
 #include "platform/Uart8250.h"
 #include "platform/UartPorts.h"
 
 namespace fakes {
 
-// Thrown when the code under test waits for a byte that the script will never send.
-struct ScriptExhausted {};
-
 // Plays the remote system on the register level and records every access.
+// When the code under test waits for a byte that the script will never send,
+// the program is stopped as a host failure with ScriptUsedUp as its exit code.
 class ScriptedUart : public platform::UartPorts {
  public:
+  static constexpr int ScriptUsedUp = -1;
+
+  explicit ScriptedUart(common::Stop& stop) : stop_(stop) {}
+
   enum class Op { In, Out, DisableInterrupts, EnableInterrupts, ShiftState };
   struct Access {
     Op op;
@@ -77,7 +81,7 @@ class ScriptedUart : public platform::UartPorts {
         silentReads_ = 0;
         return LineStatusDataReady | LineStatusTransmitHoldingEmpty;
       }
-      if (++silentReads_ > silentReadLimit_) throw ScriptExhausted{};
+      if (++silentReads_ > silentReadLimit_) stop_.HostFailure(ScriptUsedUp);
       if (chordAfter_ >= 0 && silentReads_ >= chordAfter_) shiftState_ = platform::uart8250::AbortChord;
       return LineStatusTransmitHoldingEmpty;
     }
@@ -97,6 +101,7 @@ class ScriptedUart : public platform::UartPorts {
     if (recording_) accesses_.push_back(access);
   }
 
+  common::Stop& stop_;
   std::deque<std::uint8_t> incoming_;
   std::vector<std::uint8_t> transmitted_;
   std::vector<Access> accesses_;

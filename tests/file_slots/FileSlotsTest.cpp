@@ -145,6 +145,46 @@ TEST(WriteBlock, OnAClosedSlotTakesAllItsBytesAndTouchesNoFile) {
   EXPECT_EQ(f.FileBytes("KEEP.DAT"), Pattern(100));
 }
 
+struct CutCase {
+  const char* name;
+  Bytes command;  // after DC1; the line falls silent before it is complete
+};
+
+class CutCommand : public testing::TestWithParam<CutCase> {};
+
+// The program stops in the middle (here: the script runs dry, as a signal or
+// the abort chord would end the wait): nothing of what was received is acted on.
+TEST_P(CutCommand, ChangesNoFileAndNoStatus) {
+  FileSlotRig f;
+  f.PutFile("KEEP.DAT", Pattern(600));
+  ASSERT_EQ(f.Open(0, "KEEP.DAT"), 0);
+  ASSERT_EQ(f.Open(1, "MISSING.DAT"), platform::DosFileNotFound);
+  f.Command(GetParam().command);
+  EXPECT_EQ(f.Status(), platform::DosFileNotFound);
+  EXPECT_EQ(f.FileBytes("KEEP.DAT"), Pattern(600));
+  EXPECT_TRUE(f.slots.Slot(0)->open);
+}
+
+Bytes Cut(Bytes bytes, std::size_t keep) {
+  bytes.resize(keep);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CutCommand,
+    testing::Values(CutCase{"WriteBlock", Bytes{4, 0, 0}},
+                    CutCase{"WriteBlockData", [] {
+                              Bytes bytes = {4, 0, 0, 0};
+                              Bytes data(300, 'D');
+                              bytes.insert(bytes.end(), data.begin(), data.end());
+                              return bytes;
+                            }()},
+                    CutCase{"CreateName", Cut(FileSlotRig::Named(6, 2, "KEEP.DATX"), 3 + 8)},
+                    CutCase{"CreateSlot", Bytes{6, 0}},
+                    CutCase{"Erase", Bytes{8}}, CutCase{"Close", Bytes{7}},
+                    CutCase{"ReadBlock", Bytes{3, 0, 0}}),
+    [](const testing::TestParamInfo<CutCase>& param) { return std::string(param.param.name); });
+
 TEST(WriteBlock, DiskFullKeepsWhatFitsAndReports101) {
   FileSlotRig f;
   ASSERT_EQ(f.Create(0, "FULL.DAT"), 0);

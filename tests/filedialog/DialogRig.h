@@ -29,12 +29,7 @@ struct DialogRig {
   bool Run(std::string_view keys) {
     for (char key : keys) rig.device.Type(static_cast<std::uint8_t>(key));
     rig.uart.ClearRecords();
-    try {
-      rig.Play({0x11, 12});
-      return true;
-    } catch (const KeysExhausted&) {
-      return false;
-    }
+    return rig.Play({0x11, 12}) != TerminalRig::KeysUsedUp;
   }
 
   // The counted string after the leading byte 1, or "?" when the bytes sent

@@ -81,10 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TypeKeys(rig->device, data + 1, keyBytes);
   std::vector<std::uint8_t> line(data + 1 + keyBytes, data + size);
   rig->console.ClearScreen();
-  try {
-    rig->Play(line);
-  } catch (const fakes::KeysExhausted&) {
-  }
+  rig->Play(line);
   const platform::TextScreen& screen = rig->screen;
   if (screen.cursorColumn < 1 || screen.cursorColumn > 80 || screen.cursorRow < 1 || screen.cursorRow > 25) {
     std::abort();

@@ -10,7 +10,6 @@
 namespace linux_uart_test {
 namespace {
 
-using platform::linux_host::HostExit;
 using platform::linux_host::HostSettings;
 using platform::linux_host::LinuxUart;
 
@@ -23,9 +22,9 @@ class LinuxUartTest : public ::testing::Test {
   PtyPeer peer_;
   HostSettings settings_;
   FakeShiftState keys_;
-  HostExit exit_;
+  common::Stop stop_;
   int sleepsAnnounced_ = 0;
-  LinuxUart uart_{settings_, keys_, exit_, [this] { ++sleepsAnnounced_; }};
+  LinuxUart uart_{settings_, keys_, stop_, [this] { ++sleepsAnnounced_; }};
   Driver driver_{uart_};
 };
 
@@ -156,8 +155,8 @@ TEST(LinuxUartSignalledKeys, ChangeDescriptorWakesTheWait) {
   HostSettings settings;
   settings.serialDevices[0] = peer.SlavePath();
   FakeShiftState keys(true);
-  HostExit exit;
-  LinuxUart uart(settings, keys, exit, {});
+  common::Stop stop;
+  LinuxUart uart(settings, keys, stop, {});
   Driver driver{uart};
   driver.Program(6);
   std::thread user([&] {
@@ -169,27 +168,30 @@ TEST(LinuxUartSignalledKeys, ChangeDescriptorWakesTheWait) {
   EXPECT_GE(keys.changesTaken_, 1);
 }
 
-TEST(LinuxUartDeathTest, TerminationSignalDuringASilentWaitEndsThroughHostExit) {
+TEST(LinuxUartDeathTest, TerminationSignalDuringASilentWaitStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // In a process of its own: a signal once noted stays for the whole process.
   auto wait = [] {
     platform::linux_host::HostSignals::Install();
-    PtyPeer peer;
-    HostSettings settings;
-    settings.serialDevices[0] = peer.SlavePath();
-    FakeShiftState keys;
-    HostExit exit;
-    exit.AtExit([] { std::fputs("cleaned up\n", stderr); });
-    LinuxUart uart(settings, keys, exit, {});
-    Driver driver{uart};
-    driver.Program(6);
-    std::thread([] {
-      std::this_thread::sleep_for(200ms);
-      kill(getpid(), SIGTERM);
-    }).detach();
-    driver.Receive(3000ms);
-    std::_Exit(0);
+    common::Stop stop;
+    {
+      PtyPeer peer;
+      HostSettings settings;
+      settings.serialDevices[0] = peer.SlavePath();
+      FakeShiftState keys;
+      LinuxUart uart(settings, keys, stop);
+      Driver driver{uart, 0x3F8, &stop};
+      driver.Program(6);
+      std::thread([] {
+        std::this_thread::sleep_for(200ms);
+        kill(getpid(), SIGTERM);
+      }).detach();
+      if (driver.Receive(3000ms)) std::_Exit(1);
+    }
+    std::fputs("returned\n", stderr);
+    std::_Exit(stop.ExitCode());
   };
-  EXPECT_EXIT(wait(), ::testing::ExitedWithCode(128 + SIGTERM), "cleaned up");
+  EXPECT_EXIT(wait(), ::testing::ExitedWithCode(128 + SIGTERM), "returned");
 }
 
 }  // namespace

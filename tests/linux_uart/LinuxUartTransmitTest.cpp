@@ -9,7 +9,6 @@
 namespace linux_uart_test {
 namespace {
 
-using platform::linux_host::HostExit;
 using platform::linux_host::HostSettings;
 using platform::linux_host::LinuxUart;
 using namespace platform::uart8250;
@@ -43,8 +42,8 @@ class LinuxUartTransmitTest : public ::testing::Test {
   PtyPeer peer_;
   HostSettings settings_;
   FakeShiftState keys_;
-  HostExit exit_;
-  LinuxUart uart_{settings_, keys_, exit_, {}};
+  common::Stop stop_;
+  LinuxUart uart_{settings_, keys_, stop_, {}};
   Driver driver_{uart_};
 };
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Stop.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/Uart8250.h"
 
@@ -83,6 +84,7 @@ class TempDirectory {
 struct Driver {
   platform::UartPorts& uart;
   std::uint16_t base = 0x3F8;
+  const common::Stop* stop = nullptr;  // ends a receive as the line driver's would
 
   void Program(std::uint16_t divisor) {
     using namespace platform::uart8250;
@@ -111,6 +113,7 @@ struct Driver {
     std::optional<std::uint8_t> byte;
     while (std::chrono::steady_clock::now() < deadline) {
       if ((uart.ShiftState() & AbortChord) == AbortChord) break;
+      if (stop != nullptr && stop->Requested()) break;
       if (Status() & LineStatusDataReady) {
         byte = uart.In(base + DataRegister);
         break;

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/DosServices.h"
-#include "platform/linux/HostExit.h"
+#include "common/Stop.h"
 #include "platform/linux/HostSignals.h"
 #include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/PrinterSetting.h"
@@ -20,7 +20,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::linux_host::HostExit;
 using platform::linux_host::LinuxPrinter;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -78,7 +77,7 @@ class LinuxPrinterTest : public testing::Test {
                   "cat > \"$1/job$n.part\" && mv \"$1/job$n.part\" \"$1/job$n\"\n");
   }
   std::unique_ptr<LinuxPrinter> Printer(std::optional<std::string> setting, std::string searchPath = "") {
-    return std::make_unique<LinuxPrinter>(setting, searchPath, exit_);
+    return std::make_unique<LinuxPrinter>(setting, searchPath, stop_);
   }
   // One job: open, every byte in a write of its own, close.
   static void PrintJob(LinuxPrinter& printer, const std::string& text) {
@@ -92,7 +91,7 @@ class LinuxPrinterTest : public testing::Test {
   }
 
   fs::path dir_;
-  HostExit exit_;
+  common::Stop stop_;
 };
 
 struct SplitCase {
@@ -226,18 +225,22 @@ TEST_F(LinuxPrinterTest, WithoutASettingTheSpoolerTakesTheJobAndWithoutOneThereI
   EXPECT_EQ(Printer(std::nullopt, emptyDir.string())->OpenJob(job), NotReady);
 }
 
-// Fills the pipe of a command that never reads; returns only through the
-// program's exit. The command notes its process id for the test to end it.
+// Fills the pipe of a command that never reads until the program stops, then
+// ends the process with the stop's exit code once the printer is gone. The
+// command notes its process id for the test to end it.
 [[noreturn]] void PrintIntoAFullPipe(const fs::path& dir, std::function<bool()> abortWanted) {
   platform::linux_host::HostSignals::Install();
-  HostExit exit;
-  exit.AtExit([dir] { std::ofstream(dir / "cleaned"); });
-  LinuxPrinter printer("|" + (dir / "stuck.sh").string(), "", exit, std::move(abortWanted));
-  int job = -1;
-  if (printer.OpenJob(job) != platform::DosOk) _exit(98);
-  const std::uint8_t byte = 'x';
-  for (int i = 0; i < 1 << 20; ++i) printer.WriteJob(job, std::span(&byte, 1));
-  _exit(99);
+  common::Stop stop;
+  {
+    LinuxPrinter printer("|" + (dir / "stuck.sh").string(), "", stop, std::move(abortWanted));
+    int job = -1;
+    if (printer.OpenJob(job) != platform::DosOk) _exit(98);
+    const std::uint8_t byte = 'x';
+    for (int i = 0; i < 1 << 20 && !stop.Requested(); ++i) printer.WriteJob(job, std::span(&byte, 1));
+    if (!stop.Requested()) _exit(99);
+  }
+  std::ofstream(dir / "cleaned");
+  _exit(stop.ExitCode());
 }
 
 TEST_F(LinuxPrinterTest, APrinterThatNeverTakesItsBytesStillLetsSigtermEndTheProgram) {

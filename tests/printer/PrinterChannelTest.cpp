@@ -9,7 +9,6 @@
 #include "terminal/PrinterChannel.h"
 #include "terminal/Terminal.h"
 #include "tests/fakes/FakeConsoleDevice.h"
-#include "tests/fakes/FakeExit.h"
 #include "tests/fakes/FakePrinterDos.h"
 #include "tests/fakes/ScriptedUart.h"
 
@@ -23,19 +22,19 @@ constexpr std::uint8_t Dc1 = 0x11;
 
 // The terminal wired as zebterm wires it, with the printer on a fake DOS.
 struct PrinterRig {
+  common::Stop stop;
   platform::TextScreen screen;
-  fakes::FakeConsoleDevice device;
-  fakes::FakeExit exit;
-  fakes::ScriptedUart uart;
+  fakes::FakeConsoleDevice device{stop};
+  fakes::ScriptedUart uart{stop};
   serial::PortSettings settings;
-  terminal::Console console{screen, device, exit};
-  serial::SerialLink link{uart, settings, console, exit};
+  terminal::Console console{screen, device, stop};
+  serial::SerialLink link{uart, settings, stop};
   terminal::ExtendedCommands commands{link, console};
   terminal::KeyboardForwarding keyboard{link, console};
   FakePrinterDos dos;
   terminal::PrinterChannel printer{dos, link};
   std::function<void()> beforeOpen;
-  terminal::Terminal terminal{{console, link, settings, commands, keyboard, exit, [this] {
+  terminal::Terminal terminal{{console, link, settings, commands, keyboard, stop, [this] {
                                  if (beforeOpen) beforeOpen();
                                  printer.OpenPrinter();
                                }}};
@@ -46,7 +45,9 @@ struct PrinterRig {
     console.ClearScreen();
     uart.Send(bytes);
     console.SetBreakCheck(false);
-    EXPECT_THROW(terminal.RunTerminal(), fakes::ScriptExhausted);
+    terminal.RunTerminal();
+    EXPECT_EQ(stop.ExitCode(), fakes::ScriptedUart::ScriptUsedUp);
+    stop = common::Stop{};  // the script ran dry; the rig plays on
   }
   std::string Row1() const {
     std::string text;
@@ -64,12 +65,7 @@ TEST(PrinterStartup, OpensAfterTheConsoleStartsAndBeforeThePortSettingsAreRead) 
     attributeAtOpen = rig.console.Attribute();
     portMessageShownAtOpen = !rig.device.teletype.empty();
   };
-  try {
-    rig.terminal.Run("7");  // a parameter the port settings refuse, ending the program
-    FAIL();
-  } catch (const fakes::ExitCalled& called) {
-    EXPECT_EQ(called.code, 0);
-  }
+  EXPECT_EQ(rig.terminal.Run("7"), 0);  // a parameter the port settings refuse, ending the program
   EXPECT_EQ(attributeAtOpen, 0x1E);
   EXPECT_FALSE(portMessageShownAtOpen);
   EXPECT_FALSE(rig.device.teletype.empty());

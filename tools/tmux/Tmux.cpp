@@ -150,9 +150,10 @@ bool Tmux::Start(const std::vector<std::string>& argv, const Environment& enviro
   // once leaves its pane, without a message of tmux's own in the picture.
   std::vector<std::string> arguments{"set-option", "-g", "remain-on-exit", "on", ";",
                                      "set-option", "-g", "remain-on-exit-format", "", ";",
-                                     "set-option", "-g", "status", "off", ";",
-                                     "new-session", "-d", "-s", "main", "-x", std::to_string(width),
-                                     "-y", std::to_string(height)};
+                                     "set-option", "-g", "status", "off", ";"};
+  for (const auto& [name, value] : options_) arguments.insert(arguments.end(), {"set-option", "-g", name, value, ";"});
+  arguments.insert(arguments.end(),
+                   {"new-session", "-d", "-s", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
   if (!directory.empty()) arguments.insert(arguments.end(), {"-c", directory});
   arguments.push_back(ShellQuoted(command));
   started_ = true;

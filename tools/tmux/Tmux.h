@@ -42,6 +42,9 @@ class Tmux {
   bool Start(const std::vector<std::string>& argv, const Environment& environment = {},
              const std::string& directory = {}, int width = 80, int height = 25);
 
+  // A global option of the server that Start starts (e.g. alternate-screen off).
+  void SetOption(const std::string& name, const std::string& value) { options_.emplace_back(name, value); }
+
   // Key names as tmux knows them (Enter, Escape, C-c, Home, F1, ...).
   bool SendKeys(const std::vector<std::string>& keys);
   // Text typed as it stands.
@@ -83,6 +86,7 @@ class Tmux {
 
   std::string socket_;
   bool started_ = false;
+  std::vector<std::pair<std::string, std::string>> options_;
 };
 
 }  // namespace e2e

@@ -10,7 +10,7 @@
 
 #include "platform/TextScreen.h"
 #include "platform/linux/CursesConsole.h"
-#include "platform/linux/HostExit.h"
+#include "common/Stop.h"
 #include "platform/linux/HostSignals.h"
 
 namespace {
@@ -33,32 +33,26 @@ void FillPicture(TextScreen& screen) {
   screen.cursorRow = 5;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc != 3) return 2;
-  std::FILE* log = std::fopen(argv[2], "w");
-  if (log == nullptr) return 2;
-  std::setvbuf(log, nullptr, _IONBF, 0);
-  platform::linux_host::HostSignals::Install();
-  platform::linux_host::HostExit exit;
+// The console is given back by its destructor on every way out.
+int Drive(const char* mode, std::FILE* log) {
+  common::Stop stop;
   TextScreen screen;
-  platform::linux_host::CursesConsole console(screen, exit);
-  exit.AtExit([&console] { console.Shutdown(); });
+  platform::linux_host::CursesConsole console(screen, stop);
   std::fprintf(log, "pid %d\n", static_cast<int>(getpid()));
-  if (std::strcmp(argv[1], "teletype") == 0) {
+  if (std::strcmp(mode, "teletype") == 0) {
     for (char c : std::string_view("Hallo \x01 Welt\r\nzweite Zeile\r\n")) console.Teletype(static_cast<std::uint8_t>(c));
-    exit.Exit(0);
+    return 0;
   }
   FillPicture(screen);
   console.TakeOver();
   for (;;) {
     platform::BiosKey key = console.WaitKey();
+    if (stop.Requested()) return stop.ExitCode();
     std::fprintf(log, "%02X:%02X\n", key.character, key.scanCode);
     char shown[16];
     std::snprintf(shown, sizeof shown, "Taste %02X:%02X", key.character, key.scanCode);
     Put(screen, 5, 0, shown, 0x07);
-    if (key.character == 'q') exit.Exit(0);
+    if (key.character == 'q') return 0;
     if (key.character == 'b') console.Beep();
     if (key.character == 't') {
       auto start = std::chrono::steady_clock::now();
@@ -67,4 +61,15 @@ int main(int argc, char** argv) {
       std::fprintf(log, "tone %lld\n", static_cast<long long>(took.count()));
     }
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) return 2;
+  std::FILE* log = std::fopen(argv[2], "w");
+  if (log == nullptr) return 2;
+  std::setvbuf(log, nullptr, _IONBF, 0);
+  platform::linux_host::HostSignals::Install();
+  return Drive(argv[1], log);
 }
