@@ -2,8 +2,6 @@
 
 #include <poll.h>
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -11,19 +9,14 @@
 #include "platform/linux/HostSignals.h"
 
 namespace platform::linux_host {
-namespace {
 
 using namespace platform::uart8250;
-using namespace std::chrono_literals;
-
-// The serial device, the signal wake pipe and the shift-state change descriptors.
-constexpr std::size_t MaxWatched = 18;
-
-}  // namespace
 
 LinuxUart::LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, common::Stop& stop,
                      std::function<void()> beforeSleep)
-    : settings_(settings), shiftState_(shiftState), stop_(stop), beforeSleep_(std::move(beforeSleep)) {}
+    : settings_(settings), stop_(stop), waiter_(device_, shiftState, stop, outage_) {
+  waiter_.BeforeSleep(std::move(beforeSleep));
+}
 
 void LinuxUart::OpenDevice(std::uint16_t base) {
   opened_ = true;
@@ -82,7 +75,7 @@ void LinuxUart::WriteRegister(int offset, std::uint8_t value) {
       modemControl_ = value;
       if (device_.DrivesModemLines()) EndOfSending();
       device_.SetModemLines(value & ModemControlLinesUp);
-      EndSilentRun();
+      waiter_.EndSilentRun();
       break;
     default:  // no interrupts are used, there is no FIFO to set up
       break;
@@ -94,14 +87,14 @@ std::uint8_t LinuxUart::TakeByte() {
   if (receivedNext_ == receivedEnd_) Transfer();
   if (receivedNext_ == receivedEnd_) return lastByte_;
   lastByte_ = received_[receivedNext_++];
-  EndSilentRun();
+  waiter_.EndSilentRun();
   return lastByte_;
 }
 
 std::uint8_t LinuxUart::LineStatus() {
   if (readsSinceTransmit_ < 2 && ++readsSinceTransmit_ == 2) EndOfSending();
   const bool full = sendingCount_ == sending_.size();
-  if (receivedNext_ == receivedEnd_ || full) SilentRead();
+  if (receivedNext_ == receivedEnd_ || full) waiter_.SilentRead(*this);
   std::uint8_t status = 0;
   if (receivedNext_ != receivedEnd_) status |= LineStatusDataReady;
   if (sendingCount_ < sending_.size()) status |= LineStatusTransmitHoldingEmpty;
@@ -109,7 +102,7 @@ std::uint8_t LinuxUart::LineStatus() {
 }
 
 void LinuxUart::Transmit(std::uint8_t byte) {
-  EndSilentRun();
+  waiter_.EndSilentRun();
   readsSinceTransmit_ = 0;
   // Only a byte written without waiting for the holding register can find
   // the queue full; a chip would overwrite it, here it waits its turn.
@@ -149,119 +142,14 @@ bool LinuxUart::Transfer() {
   return Drain() || moved;
 }
 
-// A status read that finds nothing new. Most of them cost nothing; every
-// thousandth of a fresh silent stretch looks at the kernel and sleeps briefly,
-// and once the stretch is long, every one sleeps, each longer up to the cap.
-void LinuxUart::SilentRead() {
-  if (stop_.Requested()) return;
-  ++silentReads_;
-  bool quick = silentReads_ <= QuickReads;
-  if (quick && silentReads_ % QuickSleepEvery != 0) return;
-  if (Transfer()) {
-    EndSilentRun();
-    return;
-  }
-  WatchLine();
-  if (!sleptThisRun_) {
-    sleptThisRun_ = true;
-    if (beforeSleep_) beforeSleep_();
-  }
-  int cap = shiftState_.NeedsPolling() ? PolledSleepCapMs : SignalledSleepCapMs;
-  if (device_.Lost()) cap = std::min(cap, ReopenEveryMs);
-  if (!quick) sleepMs_ = std::min(sleepMs_ * 2, cap);
-  short events = Sleep(quick ? QuickSleepMs : sleepMs_);
-  if (events == 0) return;
-  if (Transfer()) {
-    EndSilentRun();
-  } else if (events & (POLLERR | POLLHUP | POLLNVAL)) {
-    device_.Failed(EIO);  // a device that reports trouble but yields nothing would keep every poll awake
-  }
+short LinuxUart::PollEvents() const {
+  return static_cast<short>((receivedNext_ == receivedEnd_ ? POLLIN : 0) | (sendingCount_ > 0 ? POLLOUT : 0));
 }
 
-// Sleeps until something is ready or the time is up; the poll events of the serial device.
-short LinuxUart::Sleep(int milliseconds) {
-  std::array<pollfd, MaxWatched> watched{};
-  std::size_t count = 0;
-  int serialAt = -1;
-  int wakeAt = -1;
-  short serialEvents = static_cast<short>((receivedNext_ == receivedEnd_ ? POLLIN : 0) | (sendingCount_ > 0 ? POLLOUT : 0));
-  if (device_.Usable() && serialEvents != 0) {
-    serialAt = static_cast<int>(count);
-    watched[count++] = {device_.Fd(), serialEvents, 0};
-  }
-  if (int wake = HostSignals::WakeFd(); wake >= 0 && !ignoreWakeFd_) {
-    wakeAt = static_cast<int>(count);
-    watched[count++] = {wake, POLLIN, 0};
-  }
-  std::size_t shiftFrom = count;
-  for (int fd : shiftState_.ChangeFds()) {
-    if (count < watched.size()) watched[count++] = {fd, POLLIN, 0};
-  }
-  int ready = poll(watched.data(), count, milliseconds);
-  if (HostSignals::StopOnSignal(stop_)) return 0;
-  if (ready < 0 && errno == EINTR) WokenBySignal();
-  if (ready <= 0) return 0;
-  if (wakeAt >= 0 && watched[wakeAt].revents != 0) WokenBySignal();
-  for (std::size_t i = shiftFrom; i < count; ++i) {
-    if (watched[i].revents != 0) {
-      shiftState_.TakeChanges();
-      shiftFresh_ = {};
-      break;
-    }
-  }
-  return serialAt >= 0 ? watched[serialAt].revents : 0;
-}
-
-void LinuxUart::WokenBySignal() {
-  if (HostSignals::StopOnSignal(stop_)) return;
-  if (beforeSleep_) beforeSleep_();
-  // A hook that leaves the wake pipe full would end every later sleep at once.
-  pollfd wake{HostSignals::WakeFd(), POLLIN, 0};
-  if (wake.fd >= 0 && poll(&wake, 1, 0) > 0) ignoreWakeFd_ = true;
-}
-
-// Runs in the sleeps of a silent line, the only place where a device that
-// went away can be missed: the driver waits there, a byte or the chord ends it.
-void LinuxUart::WatchLine() {
-  if (!device_.Lost()) return;
-  auto now = std::chrono::steady_clock::now();
-  if (!outage_) {
-    outage_ = true;
-    nextReopen_ = now + std::chrono::milliseconds(ReopenEveryMs);
-    std::string text = "zebterm: Verbindung zu " + device_.Path() + " unterbrochen";
-    if (!device_.LostCause().empty()) text += " (" + device_.LostCause() + ")";
-    Notify(text + " \xe2\x80\x93 warte auf das Ger\xc3\xa4t");
-    return;
-  }
-  if (now < nextReopen_) return;
-  nextReopen_ = now + std::chrono::milliseconds(ReopenEveryMs);
-  if (!device_.Reopen()) return;
-  outage_ = false;
-  Notify("");
-}
-
-void LinuxUart::Notify(std::string_view text) {
-  if (lineNotice_) lineNotice_(text);
-}
-
-void LinuxUart::EndSilentRun() {
-  silentReads_ = 0;
-  sleepMs_ = QuickSleepMs;
-  sleptThisRun_ = false;
-  ignoreWakeFd_ = false;
-}
-
+// A wait for a byte begins here: what was sent goes first.
 std::uint8_t LinuxUart::ShiftState() {
   EndOfSending();
-  auto asked = std::chrono::steady_clock::now();
-  if (asked < shiftFresh_) return shiftHeld_;
-  shiftHeld_ = shiftState_.Read();
-  auto answered = std::chrono::steady_clock::now();
-  // A source that is slow to ask (a remote X display) is asked less often, so
-  // it cannot hold up the line.
-  std::chrono::steady_clock::duration cost = answered - asked;
-  shiftFresh_ = answered + std::clamp<std::chrono::steady_clock::duration>(8 * cost, 1ms, 100ms);
-  return shiftHeld_;
+  return waiter_.ShiftState();
 }
 
 }  // namespace platform::linux_host

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -10,19 +9,20 @@
 #include "common/Stop.h"
 #include "platform/UartPorts.h"
 #include "platform/linux/HostSettings.h"
+#include "platform/linux/LineWaiter.h"
+#include "platform/linux/OutageWatcher.h"
 #include "platform/linux/SerialDevice.h"
 #include "platform/linux/ShiftStateSource.h"
 
 namespace platform::linux_host {
 
 // An 8250 UART emulated on the termios device that HostSettings names for its
-// base address. The line driver polls; the status register carries the timing:
-// a silent line makes status reads sleep in poll (serial device, signal wake
-// pipe, shift-state change descriptors), longer the longer it stays silent.
-// Ten thousand status reads on a silent line take about 50 ms.
-// A device that goes away while the line is in use is looked for again during
-// these sleeps and reopened with the same settings; meanwhile the line is
-// silent and what is sent is lost, as on a cut cable.
+// base address: the registers, the byte the receiver holds and the
+// transmitter's queue. The driver polls; its waits on a silent line are the
+// LineWaiter's, and a device that goes away meanwhile is the OutageWatcher's:
+// it is looked for again during those waits and reopened with the same
+// settings, and until then the line is silent and what is sent is lost, as on
+// a cut cable.
 //
 // The transmitter: bytes written to the data register join a queue that
 // stands for the chip's shift register and FIFO, and the holding register
@@ -34,12 +34,9 @@ namespace platform::linux_host {
 // before the modem lines change on a device that has them (so bytes and line
 // changes keep their order there), when the queue is full, and on Flush. A
 // block of 512 bytes is then one system call instead of 512.
-class LinuxUart : public platform::UartPorts {
+class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
  public:
-  // beforeSleep runs before the first sleep of each silent stretch and after
-  // each wake by a signal (the program draws its screen there and takes
-  // HostSignals::TakeResize).
-  // An ending signal seen in a sleep stops the program; from then on status
+  // An ending signal seen in a wait stops the program; from then on status
   // reads never sleep, so the driver's loops end at once.
   LinuxUart(const HostSettings& settings, ShiftStateSource& shiftState, common::Stop& stop,
             std::function<void()> beforeSleep = {});
@@ -48,7 +45,7 @@ class LinuxUart : public platform::UartPorts {
   LinuxUart(const LinuxUart&) = delete;
   LinuxUart& operator=(const LinuxUart&) = delete;
 
-  void BeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+  void BeforeSleep(std::function<void()> hook) { waiter_.BeforeSleep(std::move(hook)); }
 
   std::uint8_t In(std::uint16_t port) override;
   void Out(std::uint16_t port, std::uint8_t value) override;
@@ -59,7 +56,7 @@ class LinuxUart : public platform::UartPorts {
 
   // Told, in one line of German UTF-8 text, when the device went away; told
   // the empty text when it is back.
-  void OnLineNotice(std::function<void(std::string_view)> notice) { lineNotice_ = std::move(notice); }
+  void OnLineNotice(std::function<void(std::string_view)> notice) { outage_.OnNotice(std::move(notice)); }
 
   // Why the serial device could not be opened or stopped working: one German
   // line of CP437 text, empty while all is well.
@@ -73,17 +70,12 @@ class LinuxUart : public platform::UartPorts {
   // it ends, since a byte once sent must leave without further driver action.
   void Flush() { EndOfSending(); }
 
-  // Status reads of a silent line before every read sleeps, and the rhythm of
-  // the short sleeps until then.
-  static constexpr int QuickReads = 10000;
-  static constexpr int QuickSleepEvery = 1000;
-  static constexpr int QuickSleepMs = 5;
-  // The longest sleep while a shift-state source must be polled (the abort
-  // chord must end a wait within 50 ms), and while none must.
-  static constexpr int PolledSleepCapMs = 40;
-  static constexpr int SignalledSleepCapMs = 1000;
-  // How often a device that went away is looked for.
-  static constexpr int ReopenEveryMs = 500;
+  static constexpr int QuickReads = LineWaiter::QuickReads;
+  static constexpr int QuickSleepEvery = LineWaiter::QuickSleepEvery;
+  static constexpr int QuickSleepMs = LineWaiter::QuickSleepMs;
+  static constexpr int PolledSleepCapMs = LineWaiter::PolledSleepCapMs;
+  static constexpr int SignalledSleepCapMs = LineWaiter::SignalledSleepCapMs;
+  static constexpr int ReopenEveryMs = OutageWatcher::ReopenEveryMs;
 
  private:
   void OpenDevice(std::uint16_t base);
@@ -93,20 +85,14 @@ class LinuxUart : public platform::UartPorts {
   void Transmit(std::uint8_t byte);
   void EndOfSending();
   bool Drain();
-  bool Transfer();
-  void SilentRead();
-  short Sleep(int milliseconds);
-  void WokenBySignal();
-  void EndSilentRun();
-  void WatchLine();
-  void Notify(std::string_view text);
+  bool Transfer() override;
+  short PollEvents() const override;
 
   const HostSettings& settings_;
-  ShiftStateSource& shiftState_;
   common::Stop& stop_;
-  std::function<void()> beforeSleep_;
-  std::function<void(std::string_view)> lineNotice_;
   SerialDevice device_;
+  OutageWatcher outage_{device_};
+  LineWaiter waiter_;
   bool opened_ = false;
 
   bool latched_ = false;
@@ -125,17 +111,6 @@ class LinuxUart : public platform::UartPorts {
   std::size_t sendingCount_ = 0;
   int readsSinceTransmit_ = 0;
   bool offered_ = true;  // the queue has been offered to the kernel since the last byte joined it
-
-  int silentReads_ = 0;
-  int sleepMs_ = QuickSleepMs;
-  bool sleptThisRun_ = false;
-  bool ignoreWakeFd_ = false;
-
-  bool outage_ = false;  // the user has been told that the device is gone
-  std::chrono::steady_clock::time_point nextReopen_{};
-
-  std::uint8_t shiftHeld_ = 0;
-  std::chrono::steady_clock::time_point shiftFresh_{};
 };
 
 }  // namespace platform::linux_host

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+#include "common/Stop.h"
+#include "platform/linux/OutageWatcher.h"
+#include "platform/linux/SerialDevice.h"
+#include "platform/linux/ShiftStateSource.h"
+
+namespace platform::linux_host {
+
+// The waits of a polling driver on a silent line. The driver reads the status
+// register in a tight loop; most of those reads cost nothing, every thousandth
+// of a fresh silent stretch looks at the kernel and sleeps briefly, and once
+// the stretch is long every read sleeps in poll (serial device, signal wake
+// pipe, shift-state change descriptors), each longer up to a cap that still
+// lets the abort chord end the wait within 50 ms. Ten thousand status reads on
+// a silent line take about 50 ms.
+//
+// The shift state is asked of its source at most as often as the source can
+// answer cheaply, and again at once after a change descriptor woke a sleep.
+// An ending signal seen in a sleep stops the program; from then on nothing
+// sleeps, so the driver's loops end at once.
+class LineWaiter {
+ public:
+  // What the waits move: the emulated chip's exchange with the kernel.
+  class Line {
+   public:
+    // One non-blocking exchange; true when a byte moved either way.
+    virtual bool Transfer() = 0;
+    // POLLIN while no received byte is held, POLLOUT while sent bytes wait.
+    virtual short PollEvents() const = 0;
+
+   protected:
+    ~Line() = default;
+  };
+
+  // Status reads of a silent line before every read sleeps, and the rhythm of
+  // the short sleeps until then.
+  static constexpr int QuickReads = 10000;
+  static constexpr int QuickSleepEvery = 1000;
+  static constexpr int QuickSleepMs = 5;
+  // The longest sleep while a shift-state source must be polled, and while none must.
+  static constexpr int PolledSleepCapMs = 40;
+  static constexpr int SignalledSleepCapMs = 1000;
+
+  LineWaiter(SerialDevice& device, ShiftStateSource& shiftState, common::Stop& stop, OutageWatcher& outage)
+      : device_(device), shiftState_(shiftState), stop_(stop), outage_(outage) {}
+
+  // Runs before the first sleep of each silent stretch and after each wake by
+  // a signal (the program draws its screen there and takes the resize).
+  void BeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+
+  // A status read that found nothing new.
+  void SilentRead(Line& line);
+  // Something moved: the next silence starts short again.
+  void EndSilentRun();
+
+  // The BIOS shift-state byte.
+  std::uint8_t ShiftState();
+
+ private:
+  short Sleep(Line& line, int milliseconds);
+  void WokenBySignal();
+
+  SerialDevice& device_;
+  ShiftStateSource& shiftState_;
+  common::Stop& stop_;
+  OutageWatcher& outage_;
+  std::function<void()> beforeSleep_;
+
+  int silentReads_ = 0;
+  int sleepMs_ = QuickSleepMs;
+  bool sleptThisRun_ = false;
+  bool ignoreWakeFd_ = false;
+
+  std::uint8_t shiftHeld_ = 0;
+  std::chrono::steady_clock::time_point shiftFresh_{};
+};
+
+}  // namespace platform::linux_host
