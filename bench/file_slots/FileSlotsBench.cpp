@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "terminal/FileSlots.h"
+#include "terminal/FileSlotTable.h"
 #include "tests/fakes/MemoryDos.h"
 #include "tests/fakes/TerminalRig.h"
 

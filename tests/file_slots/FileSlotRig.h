@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/DosServices.h"
-#include "terminal/FileSlots.h"
+#include "terminal/FileSlotTable.h"
 #include "tests/fakes/MemoryDos.h"
 #include "tests/fakes/TerminalRig.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filedialog/SelectFile.h"
+#include "filedialog/SelectionDialog.h"
 #include "tests/fakes/MemoryDos.h"
 #include "tests/fakes/TerminalRig.h"
 

@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "filedialog/SelectFile.h"
+#include "filedialog/SelectionDialog.h"
 #include "platform/linux/LinuxDos.h"
 #include "terminal/ConsoleStreamAdapter.h"
-#include "terminal/FileSlots.h"
+#include "terminal/FileSlotTable.h"
 #include "terminal/PrinterChannel.h"
 #include "tests/fakes/TerminalRig.h"
 

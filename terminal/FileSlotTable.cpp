@@ -1,4 +1,4 @@
-#include "terminal/FileSlots.h"
+#include "terminal/FileSlotTable.h"
 
 #include "serial/SerialLink.h"
 #include "terminal/ExtendedCommands.h"

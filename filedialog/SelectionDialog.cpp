@@ -1,4 +1,4 @@
-#include "filedialog/SelectFile.h"
+#include "filedialog/SelectionDialog.h"
 
 #include <string_view>
 
