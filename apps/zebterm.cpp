@@ -67,6 +67,10 @@ std::string Utf8Of(const std::string& cp437) {
 int Serve(const std::string& commandTail, std::string& notes) {
   const std::string startDirectory = StartDirectory();
   const host::HostSettings settings = host::HostSettings::FromEnvironment(startDirectory);
+  if (!settings.problem.empty()) {
+    notes += settings.problem + "\n";
+    return 1;
+  }
   common::Stop stop;
 
   std::optional<host::TraceFile> traceFile;
@@ -77,6 +81,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   }
   host::KeyboardShiftState shiftState = host::KeyboardShiftState::Open();
   host::LinuxUart uart(settings, shiftState, stop);
+  if (trace) uart.OnModemLines([&](std::uint8_t lines) { trace->ModemLines(lines); });
 
   platform::TextScreen screen;
   host::CursesConsole device(screen, stop);
@@ -89,8 +94,10 @@ int Serve(const std::string& commandTail, std::string& notes) {
   });
   uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
 
-  // A printer that blocks still shows the picture and lets the user end zebterm with the chord.
+  // A printer that blocks still shows the picture and lets the user end zebterm
+  // with the chord; the remote system sees the lines down meanwhile.
   host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), stop, [&] {
+    uart.Flush();
     device.Refresh();
     return (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
   });

@@ -35,7 +35,7 @@ void ProtocolTrace::Append(std::string_view text) {
   }
 }
 
-void ProtocolTrace::Start(std::string_view direction, std::uint8_t byte) {
+void ProtocolTrace::StartLine(std::string_view direction) {
   Flush();
   std::uint64_t micros = sink_.MicrosecondsSinceStart();
   std::array<char, 24> number{};
@@ -45,6 +45,10 @@ void ProtocolTrace::Start(std::string_view direction, std::uint8_t byte) {
                            static_cast<char>('0' + micros % 10), ' '};
   Append({fraction, sizeof fraction});
   Append(direction);
+}
+
+void ProtocolTrace::Start(std::string_view direction, std::uint8_t byte) {
+  StartLine(direction);
   const char hex[] = {' ', Hex[byte >> 4], Hex[byte & 0xF]};
   Append({hex, sizeof hex});
 }
@@ -85,6 +89,17 @@ void ProtocolTrace::Received(std::uint8_t byte) {
 void ProtocolTrace::Sent(std::uint8_t byte) {
   Start("->", byte);
   AppendCharacter(byte);
+  Flush();
+}
+
+// A command's code may still wait for its name; a line change cannot come
+// between a code and its command, so it is written at once.
+void ProtocolTrace::ModemLines(std::uint8_t lines) {
+  StartLine("==");
+  Append(" DTR ");
+  Append((lines & 0x01) != 0 ? "an" : "aus");
+  Append(", RTS ");
+  Append((lines & 0x02) != 0 ? "an" : "aus");
   Flush();
 }
 

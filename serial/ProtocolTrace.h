@@ -21,9 +21,12 @@ class ProtocolTrace : public LineTrace {
   void Sent(std::uint8_t byte) override;
   void BeginCommand(std::string_view name, std::string_view arguments) override;
   void EndCommand() override;
+  // DTR (bit 0) and RTS (bit 1) as the serial device was given them.
+  void ModemLines(std::uint8_t lines);
   void Flush();
 
  private:
+  void StartLine(std::string_view direction);
   void Start(std::string_view direction, std::uint8_t byte);
   void Append(std::string_view text);
   void AppendCharacter(std::uint8_t byte);

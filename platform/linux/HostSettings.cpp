@@ -27,6 +27,13 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
   if (!settings.driveRoots[2]) settings.driveRoots[2] = startDirectory;
   settings.printer = Variable("ZEBTERM_LPT1");
   settings.tracePath = Variable("ZEBTERM_TRACE");
+  if (std::optional<std::string> lines = Variable("ZEBTERM_LINES")) {
+    settings.exactLines = *lines == "exact";
+    if (!settings.exactLines) {
+      settings.problem = "zebterm: ZEBTERM_LINES=" + *lines +
+                         " ist nicht erlaubt; m\xc3\xb6glich ist nur ZEBTERM_LINES=exact (DTR und RTS um jedes Byte)";
+    }
+  }
   return settings;
 }
 

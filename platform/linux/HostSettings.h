@@ -7,12 +7,17 @@
 namespace platform::linux_host {
 
 // What stands for the PC's hardware on this host, read once at start from the
-// environment (ZEBTERM_COM1..4, ZEBTERM_DRIVE_A..E, ZEBTERM_LPT1, ZEBTERM_TRACE).
+// environment (ZEBTERM_COM1..4, ZEBTERM_DRIVE_A..E, ZEBTERM_LPT1, ZEBTERM_TRACE,
+// ZEBTERM_LINES).
 struct HostSettings {
   std::array<std::string, 4> serialDevices;              // COM1..COM4
   std::array<std::optional<std::string>, 5> driveRoots;  // A..E; unmapped when empty
   std::optional<std::string> printer;                    // a path or "|command"; unset: the spooler
   std::optional<std::string> tracePath;
+  // ZEBTERM_LINES=exact: the modem lines change around every byte, as the driver writes them.
+  bool exactLines = false;
+  // A setting that has no meaning, in one German line for the user; empty when all are fine.
+  std::string problem;
 
   // startDirectory is where the program started: drive C unless ZEBTERM_DRIVE_C says otherwise.
   static HostSettings FromEnvironment(const std::string& startDirectory);

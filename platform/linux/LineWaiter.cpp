@@ -23,7 +23,7 @@ void LineWaiter::SilentRead(Line& line) {
   ++silentReads_;
   bool quick = silentReads_ <= QuickReads;
   if (quick && silentReads_ % QuickSleepEvery != 0) return;
-  if (line.Transfer()) {
+  if (line.Transfer() || Edge(line)) {
     EndSilentRun();
     return;
   }
@@ -78,6 +78,22 @@ short LineWaiter::Sleep(Line& line, int milliseconds) {
   return serialAt >= 0 ? watched[serialAt].revents : 0;
 }
 
+// Once per silent stretch: the rising edge a wait begins with, after a quiet
+// grace in which a byte on its way may still come; true when one came.
+bool LineWaiter::Edge(Line& line) {
+  if (edgeAsked_) return false;
+  edgeAsked_ = true;
+  const int grace = line.EdgeGraceMs();
+  if (grace < 0) return false;
+  if (grace > 0 && Sleep(line, grace) != 0 && line.Transfer()) {
+    line.WaitEndedWithoutEdge();
+    return true;
+  }
+  if (stop_.Requested()) return false;
+  line.GiveEdge();
+  return line.Transfer();
+}
+
 void LineWaiter::WokenBySignal() {
   if (HostSignals::StopOnSignal(stop_)) return;
   if (beforeSleep_) beforeSleep_();
@@ -90,6 +106,7 @@ void LineWaiter::EndSilentRun() {
   silentReads_ = 0;
   sleepMs_ = QuickSleepMs;
   sleptThisRun_ = false;
+  edgeAsked_ = false;
   ignoreWakeFd_ = false;
 }
 

@@ -32,6 +32,12 @@ class LineWaiter {
     virtual bool Transfer() = 0;
     // POLLIN while no received byte is held, POLLOUT while sent bytes wait.
     virtual short PollEvents() const = 0;
+    // The wait has found the line silent: how long to wait quietly before the
+    // modem lines get their rising edge, or -1 for no edge.
+    virtual int EdgeGraceMs() = 0;
+    virtual void GiveEdge() = 0;
+    // A byte came within the grace, without an edge.
+    virtual void WaitEndedWithoutEdge() = 0;
 
    protected:
     ~Line() = default;
@@ -63,6 +69,7 @@ class LineWaiter {
 
  private:
   short Sleep(Line& line, int milliseconds);
+  bool Edge(Line& line);
   void WokenBySignal();
 
   SerialDevice& device_;
@@ -74,6 +81,7 @@ class LineWaiter {
   int silentReads_ = 0;
   int sleepMs_ = QuickSleepMs;
   bool sleptThisRun_ = false;
+  bool edgeAsked_ = false;  // this silent stretch has decided on its rising edge
   bool ignoreWakeFd_ = false;
 
   std::uint8_t shiftHeld_ = 0;

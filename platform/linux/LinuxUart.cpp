@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -73,8 +74,8 @@ void LinuxUart::WriteRegister(int offset, std::uint8_t value) {
       break;
     case ModemControlRegister:
       modemControl_ = value;
-      if (device_.DrivesModemLines()) EndOfSending();
-      device_.SetModemLines(value & ModemControlLinesUp);
+      // Held lines reach the device only where the driver waits (WaitBegins, Flush).
+      if (settings_.exactLines) SendLines(value & ModemControlLinesUp);
       waiter_.EndSilentRun();
       break;
     default:  // no interrupts are used, there is no FIFO to set up
@@ -141,6 +142,43 @@ bool LinuxUart::Transfer() {
   }
   return Drain() || moved;
 }
+
+void LinuxUart::SendLines(std::uint8_t lines) {
+  if (!device_.DrivesModemLines()) {
+    device_.SetModemLines(lines);  // the first try finds out whether there are any
+    return;
+  }
+  EndOfSending();  // bytes and line changes keep their order on the device
+  const int before = device_.ModemLines();
+  device_.SetModemLines(lines);
+  if (device_.ModemLines() != before && device_.ModemLines() >= 0 && linesSent_) linesSent_(lines);
+}
+
+// What the driver last wrote, before a wait away from the line: while the
+// program cannot take a byte, the remote system sees the lines down.
+void LinuxUart::Flush() {
+  EndOfSending();
+  if (!settings_.exactLines) SendLines(modemControl_ & ModemControlLinesUp);
+}
+
+int LinuxUart::EdgeGraceMs() {
+  if (settings_.exactLines || (modemControl_ & ModemControlLinesUp) == 0 || !device_.DrivesModemLines()) return -1;
+  if (device_.ModemLines() != ModemControlLinesUp || edgeRemote_) return 0;
+  // A remote that sends while the lines are up has its next byte on the way:
+  // a few byte times, and never less than a USB adapter's packet delay.
+  const int byteMicros = 10 * 1000000 / (115200 / std::max<int>(divisor_, 1));
+  return std::max(2, (3 * byteMicros + 999) / 1000);
+}
+
+void LinuxUart::GiveEdge() {
+  if (device_.ModemLines() == ModemControlLinesUp) SendLines(0);
+  SendLines(ModemControlLinesUp);
+  // Nothing arrived while the lines went down and up: this remote sends when
+  // it sees a rising edge, so its next wait need not wait for a byte first.
+  edgeRemote_ = !Transfer();
+}
+
+void LinuxUart::WaitEndedWithoutEdge() { edgeRemote_ = false; }
 
 short LinuxUart::PollEvents() const {
   return static_cast<short>((receivedNext_ == receivedEnd_ ? POLLIN : 0) | (sendingCount_ > 0 ? POLLOUT : 0));

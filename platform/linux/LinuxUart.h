@@ -34,6 +34,15 @@ namespace platform::linux_host {
 // before the modem lines change on a device that has them (so bytes and line
 // changes keep their order there), when the queue is full, and on Flush. A
 // block of 512 bytes is then one system call instead of 512.
+//
+// The modem lines: on a USB adapter every change costs a control transfer of
+// about a millisecond, so unless the settings ask for the exact lines, what
+// the driver writes to the modem control register is held back. While
+// exchanges follow one another the lines stay as they are; a wait for a byte
+// that finds the line silent gives them a rising edge (down and up again, or
+// up), at once for a remote that evidently sends one byte per edge, else after
+// a few byte times; and before any other wait they go down, as the driver
+// left them.
 class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
  public:
   // An ending signal seen in a wait stops the program; from then on status
@@ -65,10 +74,14 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   std::size_t DeviceReads() const { return device_.ReadCalls(); }
   std::size_t DeviceWrites() const { return device_.WriteCalls(); }
 
-  // Hands the bytes the driver has sent to the kernel now: for the program
-  // before it waits elsewhere than on the line (for a key, a tone) and before
-  // it ends, since a byte once sent must leave without further driver action.
-  void Flush() { EndOfSending(); }
+  // Hands the bytes the driver has sent to the kernel now, and the modem
+  // lines as the driver last wrote them: for the program before it waits
+  // elsewhere than on the line (for a key, a tone, a printer) and before it
+  // ends, since a byte once sent must leave without further driver action.
+  void Flush();
+
+  // Told the DTR (bit 0) and RTS (bit 1) state each time it reaches the device.
+  void OnModemLines(std::function<void(std::uint8_t)> sent) { linesSent_ = std::move(sent); }
 
   static constexpr int QuickReads = LineWaiter::QuickReads;
   static constexpr int QuickSleepEvery = LineWaiter::QuickSleepEvery;
@@ -87,6 +100,10 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   bool Drain();
   bool Transfer() override;
   short PollEvents() const override;
+  int EdgeGraceMs() override;
+  void GiveEdge() override;
+  void WaitEndedWithoutEdge() override;
+  void SendLines(std::uint8_t lines);
 
   const HostSettings& settings_;
   common::Stop& stop_;
@@ -111,6 +128,9 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   std::size_t sendingCount_ = 0;
   int readsSinceTransmit_ = 0;
   bool offered_ = true;  // the queue has been offered to the kernel since the last byte joined it
+
+  bool edgeRemote_ = false;  // the last wait's byte came only after a rising edge
+  std::function<void(std::uint8_t)> linesSent_;
 };
 
 }  // namespace platform::linux_host

@@ -43,6 +43,8 @@ class SerialDevice {
   void SetLineFormat(std::uint16_t divisor, std::uint8_t lineControl);
   // DTR (bit 0) and RTS (bit 1).
   void SetModemLines(std::uint8_t lines);
+  // The DTR and RTS bits the device was last given; -1 while not known.
+  int ModemLines() const { return modemLines_; }
   // False once the device turned out to have no modem lines (a pty), and while it is not usable.
   bool DrivesModemLines() const { return Usable() && !modemLinesUnsupported_; }
 
