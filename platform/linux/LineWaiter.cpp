@@ -28,10 +28,11 @@ void LineWaiter::SilentRead(Line& line) {
     return;
   }
   outage_.Watch();
-  if (!sleptThisRun_) {
-    sleptThisRun_ = true;
-    if (beforeSleep_) beforeSleep_();
+  if (!hookRanThisRun_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (sleepsThisRun_ > 0 || now - hookRan_ >= DrawEvery) RunHook();
   }
+  ++sleepsThisRun_;
   int cap = shiftState_.NeedsPolling() ? PolledSleepCapMs : SignalledSleepCapMs;
   if (device_.Lost()) cap = std::min(cap, OutageWatcher::ReopenEveryMs);
   if (!quick) sleepMs_ = std::min(sleepMs_ * 2, cap);
@@ -64,6 +65,7 @@ short LineWaiter::Sleep(Line& line, int milliseconds) {
     if (count < watched.size()) watched[count++] = {fd, POLLIN, 0};
   }
   int ready = poll(watched.data(), count, milliseconds);
+  shiftAnswers_ = ShiftAnswersPerClockRead;  // time has passed: the next question looks at the clock
   if (HostSignals::StopOnSignal(stop_)) return 0;
   if (ready < 0 && errno == EINTR) WokenBySignal();
   if (ready <= 0) return 0;
@@ -94,9 +96,15 @@ bool LineWaiter::Edge(Line& line) {
   return line.Transfer();
 }
 
+void LineWaiter::RunHook() {
+  hookRanThisRun_ = true;
+  hookRan_ = std::chrono::steady_clock::now();
+  if (beforeSleep_) beforeSleep_();
+}
+
 void LineWaiter::WokenBySignal() {
   if (HostSignals::StopOnSignal(stop_)) return;
-  if (beforeSleep_) beforeSleep_();
+  RunHook();
   // A hook that leaves the wake pipe full would end every later sleep at once.
   pollfd wake{HostSignals::WakeFd(), POLLIN, 0};
   if (wake.fd >= 0 && poll(&wake, 1, 0) > 0) ignoreWakeFd_ = true;
@@ -105,12 +113,19 @@ void LineWaiter::WokenBySignal() {
 void LineWaiter::EndSilentRun() {
   silentReads_ = 0;
   sleepMs_ = QuickSleepMs;
-  sleptThisRun_ = false;
+  sleepsThisRun_ = 0;
+  hookRanThisRun_ = false;
   edgeAsked_ = false;
   ignoreWakeFd_ = false;
 }
 
 std::uint8_t LineWaiter::ShiftState() {
+  // Asked on every pass of a wait for a byte: most answers cost not even a look at the clock.
+  if (shiftAnswers_ < ShiftAnswersPerClockRead) {
+    ++shiftAnswers_;
+    return shiftHeld_;
+  }
+  shiftAnswers_ = 0;
   auto asked = std::chrono::steady_clock::now();
   if (asked < shiftFresh_) return shiftHeld_;
   shiftHeld_ = shiftState_.Read();

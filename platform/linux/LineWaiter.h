@@ -51,12 +51,19 @@ class LineWaiter {
   // The longest sleep while a shift-state source must be polled, and while none must.
   static constexpr int PolledSleepCapMs = 40;
   static constexpr int SignalledSleepCapMs = 1000;
+  // While bytes keep coming with short gaps, the picture is drawn at most this often.
+  static constexpr std::chrono::milliseconds DrawEvery{10};
+  // Shift-state questions answered from the last answer before the clock is
+  // looked at again; a sleep always looks again.
+  static constexpr int ShiftAnswersPerClockRead = 256;
 
   LineWaiter(SerialDevice& device, ShiftStateSource& shiftState, common::Stop& stop, OutageWatcher& outage)
       : device_(device), shiftState_(shiftState), stop_(stop), outage_(outage) {}
 
-  // Runs before the first sleep of each silent stretch and after each wake by
-  // a signal (the program draws its screen there and takes the resize).
+  // Runs before a sleep of a silent stretch, once per stretch, and after each
+  // wake by a signal (the program draws its screen there and takes the
+  // resize): at the first sleep when DrawEvery has passed since the last
+  // run, else at the next sleep, once the line has stayed silent.
   void BeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
 
   // A status read that found nothing new.
@@ -70,6 +77,7 @@ class LineWaiter {
  private:
   short Sleep(Line& line, int milliseconds);
   bool Edge(Line& line);
+  void RunHook();
   void WokenBySignal();
 
   SerialDevice& device_;
@@ -80,12 +88,15 @@ class LineWaiter {
 
   int silentReads_ = 0;
   int sleepMs_ = QuickSleepMs;
-  bool sleptThisRun_ = false;
+  int sleepsThisRun_ = 0;
+  bool hookRanThisRun_ = false;
+  std::chrono::steady_clock::time_point hookRan_{};
   bool edgeAsked_ = false;  // this silent stretch has decided on its rising edge
   bool ignoreWakeFd_ = false;
 
   std::uint8_t shiftHeld_ = 0;
   std::chrono::steady_clock::time_point shiftFresh_{};
+  int shiftAnswers_ = ShiftAnswersPerClockRead;  // answered since the clock was read
 };
 
 }  // namespace platform::linux_host

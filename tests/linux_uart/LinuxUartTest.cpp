@@ -142,12 +142,18 @@ TEST_F(LinuxUartTest, AbortChordIsSeenDuringASilentWait) {
   EXPECT_EQ(uart_.ShiftState(), platform::uart8250::AbortChord);
 }
 
+// The driver asks on every pass of a wait; neither the source nor the clock
+// may be asked that often, yet a change must show within a few hundred passes.
 TEST_F(LinuxUartTest, ShiftStateIsAskedAtMostAboutOncePerMillisecond) {
   for (int i = 0; i < 1000; ++i) uart_.ShiftState();
   EXPECT_LE(keys_.reads_, 3);
   keys_.held_ = platform::uart8250::ShiftLeft;
   std::this_thread::sleep_for(2ms);
-  EXPECT_EQ(uart_.ShiftState(), platform::uart8250::ShiftLeft);
+  std::uint8_t seen = 0;
+  for (int i = 0; i <= platform::linux_host::LineWaiter::ShiftAnswersPerClockRead && seen == 0; ++i) {
+    seen = uart_.ShiftState();
+  }
+  EXPECT_EQ(seen, platform::uart8250::ShiftLeft);
 }
 
 TEST(LinuxUartSignalledKeys, ChangeDescriptorWakesTheWait) {
