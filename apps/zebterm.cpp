@@ -121,6 +121,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
       {console, link, portSettings, commands, keyboard, stop, [&] { printerChannel.OpenPrinter(); }});
   const int code = program.Run(commandTail);
   if (!uart.FailureReason().empty()) notes += Utf8Of(uart.FailureReason()) + "\n";
+  if (!uart.Advice().empty()) notes += uart.Advice() + "\n";
   if (traceFile && !traceFile->IsOpen()) notes += traceFile->Error() + "\n";
   return code;
 }

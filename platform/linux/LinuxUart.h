@@ -70,6 +70,8 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   // Why the serial device could not be opened or stopped working: one German
   // line of CP437 text, empty while all is well.
   const std::string& FailureReason() const { return device_.Reason(); }
+  // Advice for the end of the session, in one German line of UTF-8 text; empty when there is none.
+  const std::string& Advice() const { return device_.Advice(); }
   // System calls made to read and to write the device so far.
   std::size_t DeviceReads() const { return device_.ReadCalls(); }
   std::size_t DeviceWrites() const { return device_.WriteCalls(); }

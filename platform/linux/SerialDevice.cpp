@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -109,10 +111,55 @@ void SetFrame(termios& mode, std::uint8_t lineControl) {
 
 }  // namespace
 
-SerialDevice::~SerialDevice() {
+SerialDevice::~SerialDevice() { Release(); }
+
+// Opens exclusively and notes how the device was found.
+bool SerialDevice::Take(const std::string& path, int& error) {
+  fd_ = OpenExclusive(path, error);
+  if (fd_ < 0) return false;
+  found_ = Found{};
+  tcgetattr(fd_, &found_.mode);
+  if (int lines = 0; ioctl(fd_, TIOCMGET, &lines) == 0) found_.lines = lines;
+  AskLowLatency();
+  return true;
+}
+
+void SerialDevice::AskLowLatency() {
+  serial_struct serial{};
+  if (ioctl(fd_, TIOCGSERIAL, &serial) != 0) return;  // no serial driver behind it (a pty)
+  found_.serialFlags = serial.flags;
+  if ((serial.flags & ASYNC_LOW_LATENCY) != 0) return;
+  serial.flags |= ASYNC_LOW_LATENCY;
+  if (ioctl(fd_, TIOCSSERIAL, &serial) == 0) return;
+  // The kernel's name of the device, also when it was named by a link (/dev/serial/by-id/...).
+  std::string name = path_;
+  if (char* real = realpath(path_.c_str(), nullptr); real != nullptr) {
+    name = real;
+    std::free(real);
+  }
+  name = name.substr(name.rfind('/') + 1);
+  advice_ = "Hinweis: " + path_ + " l\xc3\xa4sst sich nicht auf geringe Latenz stellen; Empfangenes kommt bis zu 16 ms "
+            "sp\xc3\xa4ter. Abhilfe: echo 1 | sudo tee /sys/bus/usb-serial/devices/" + name + "/latency_timer";
+}
+
+// Back as it was found; a device that is gone takes none of it, which is fine.
+void SerialDevice::Release() {
   if (fd_ < 0) return;
+  tcsetattr(fd_, TCSANOW, &found_.mode);
+  if (found_.lines) {
+    int lines = *found_.lines;
+    ioctl(fd_, TIOCMSET, &lines);
+  }
+  if (found_.serialFlags) {
+    serial_struct serial{};
+    if (ioctl(fd_, TIOCGSERIAL, &serial) == 0 && serial.flags != *found_.serialFlags) {
+      serial.flags = *found_.serialFlags;
+      ioctl(fd_, TIOCSSERIAL, &serial);
+    }
+  }
   ioctl(fd_, TIOCNXCL);
   close(fd_);
+  fd_ = -1;
 }
 
 std::string SerialDevice::DeviceName() const { return ToCp437(path_); }
@@ -120,8 +167,7 @@ std::string SerialDevice::DeviceName() const { return ToCp437(path_); }
 bool SerialDevice::Open(const std::string& path, int comNumber) {
   path_ = path;
   int error = 0;
-  fd_ = OpenExclusive(path, error);
-  if (fd_ < 0) {
+  if (!Take(path, error)) {
     reason_ = OpenFailure(path, DeviceName(), comNumber, error);
     return false;
   }
@@ -134,8 +180,7 @@ bool SerialDevice::Open(const std::string& path, int comNumber) {
 bool SerialDevice::Reopen() {
   if (!lost_) return Usable();
   int error = 0;
-  fd_ = OpenExclusive(path_, error);
-  if (fd_ < 0) return false;
+  if (!Take(path_, error)) return false;
   lost_ = false;
   reason_.clear();
   lostCause_.clear();
@@ -219,8 +264,7 @@ std::size_t SerialDevice::Write(const std::uint8_t* data, std::size_t size) {
 // pty's hang-up only stops waking every poll, once the last descriptor is gone.
 void SerialDevice::Failed(int error) {
   if (fd_ < 0) return;
-  close(fd_);
-  fd_ = -1;
+  Release();
   lost_ = true;
   lostCause_ = CauseOf(error);
   reason_ = "Serielles Ger\x84t " + DeviceName() + " ausgefallen: " +

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <termios.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace platform::linux_host {
@@ -11,6 +14,12 @@ namespace platform::linux_host {
 // it is closed at once, so that its node can come back under the same name,
 // and it is Lost: it swallows what is sent and receives nothing, as a UART on a
 // cut cable would, until Reopen finds it again and gives it the same settings.
+//
+// The device is left as it was found: its termios, modem lines and serial
+// flags are saved at every open and put back at every close (the end, an
+// outage), and exclusive use is released. While open, a USB adapter is asked
+// for low latency, so that it hands on received bytes within a millisecond
+// instead of its usual 16.
 class SerialDevice {
  public:
   SerialDevice() = default;
@@ -28,6 +37,9 @@ class SerialDevice {
   const std::string& Path() const { return path_; }
   // Why the device cannot be used, in one German line of CP437 text; empty while it works.
   const std::string& Reason() const { return reason_; }
+  // Something the user may want to change, in one German line of UTF-8 text
+  // for the end of the session (a driver that refused low latency); empty when there is none.
+  const std::string& Advice() const { return advice_; }
 
   // True from the failure of a device that was open until Reopen succeeds.
   bool Lost() const { return lost_; }
@@ -59,6 +71,16 @@ class SerialDevice {
   std::size_t WriteCalls() const { return writeCalls_; }
 
  private:
+  // What the device was like when this program took it.
+  struct Found {
+    termios mode{};
+    std::optional<int> lines;       // TIOCM bits; none where the device has no modem lines
+    std::optional<int> serialFlags;  // ASYNC_ flags; none where the driver has none
+  };
+
+  bool Take(const std::string& path, int& error);
+  void AskLowLatency();
+  void Release();
   std::string DeviceName() const;
   void ApplyLineFormat();
   void ApplyModemLines();
@@ -76,6 +98,8 @@ class SerialDevice {
   std::string path_;
   std::string reason_;
   std::string lostCause_;
+  std::string advice_;
+  Found found_;
 };
 
 }  // namespace platform::linux_host
