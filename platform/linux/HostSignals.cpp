@@ -12,9 +12,11 @@ namespace {
 // Signal handlers can reach nothing but process-wide state.
 volatile sig_atomic_t terminationSignal = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t signalled = 0;  // set before the pipe is written, so a clear one needs no read
 int wakePipe[2] = {-1, -1};
 
 void Wake() {
+  signalled = 1;
   int saved = errno;
   char byte = 1;
   [[maybe_unused]] ssize_t ignored = write(wakePipe[1], &byte, 1);
@@ -64,6 +66,8 @@ bool HostSignals::StopOnSignal(common::Stop& stop) {
 }
 
 bool HostSignals::TakeResize() {
+  if (signalled == 0) return false;
+  signalled = 0;
   char drain[64];
   while (wakePipe[0] >= 0 && read(wakePipe[0], drain, sizeof drain) > 0) {
   }

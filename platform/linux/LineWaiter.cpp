@@ -21,9 +21,11 @@ constexpr std::size_t MaxWatched = 18;
 void LineWaiter::SilentRead(Line& line) {
   if (stop_.Requested()) return;
   ++silentReads_;
+  // The first read of a silence already sleeps: poll returns the moment a
+  // byte comes, so a wait costs no spinning and no read that finds nothing.
   bool quick = silentReads_ <= QuickReads;
-  if (quick && silentReads_ % QuickSleepEvery != 0) return;
-  if (line.Transfer() || Edge(line)) {
+  if (quick && (silentReads_ - 1) % QuickSleepEvery != 0) return;
+  if (Edge(line)) {
     EndSilentRun();
     return;
   }
@@ -87,6 +89,7 @@ bool LineWaiter::Edge(Line& line) {
   edgeAsked_ = true;
   const int grace = line.EdgeGraceMs();
   if (grace < 0) return false;
+  if (line.Transfer()) return true;  // no wait after all: the byte was there
   if (grace > 0 && Sleep(line, grace) != 0 && line.Transfer()) {
     line.WaitEndedWithoutEdge();
     return true;

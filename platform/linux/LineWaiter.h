@@ -52,7 +52,7 @@ class LineWaiter {
   static constexpr int PolledSleepCapMs = 40;
   static constexpr int SignalledSleepCapMs = 1000;
   // While bytes keep coming with short gaps, the picture is drawn at most this often.
-  static constexpr std::chrono::milliseconds DrawEvery{10};
+  static constexpr std::chrono::milliseconds DrawEvery{20};
   // Shift-state questions answered from the last answer before the clock is
   // looked at again; a sleep always looks again.
   static constexpr int ShiftAnswersPerClockRead = 256;

@@ -95,7 +95,9 @@ std::uint8_t LinuxUart::TakeByte() {
 std::uint8_t LinuxUart::LineStatus() {
   if (readsSinceTransmit_ < 2 && ++readsSinceTransmit_ == 2) EndOfSending();
   const bool full = sendingCount_ == sending_.size();
-  if (receivedNext_ == receivedEnd_ || full) waiter_.SilentRead(*this);
+  // The first read after a byte is the driver's look at the holding register, no wait.
+  const bool holdingCheck = readsSinceTransmit_ == 1;
+  if ((receivedNext_ == receivedEnd_ && !holdingCheck) || full) waiter_.SilentRead(*this);
   std::uint8_t status = 0;
   if (receivedNext_ != receivedEnd_) status |= LineStatusDataReady;
   if (sendingCount_ < sending_.size()) status |= LineStatusTransmitHoldingEmpty;

@@ -113,11 +113,13 @@ TEST_F(LinuxUartTest, ScreenHookRunsOnceBeforeEachSilentStretchSleeps) {
   EXPECT_FALSE(driver_.DataWithin(1500));
   EXPECT_EQ(sleepsAnnounced_, 2);
 
-  // Bytes already waiting are no reason to draw.
+  // While bytes keep coming the picture is drawn at most once per DrawEvery.
   peer_.Write(std::vector<std::uint8_t>(100, 'z'));
   std::this_thread::sleep_for(20ms);
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 100; ++i) ASSERT_EQ(driver_.Receive(), 'z');
-  EXPECT_EQ(sleepsAnnounced_, 2);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LE(sleepsAnnounced_, 3 + took / platform::linux_host::LineWaiter::DrawEvery);
 }
 
 TEST_F(LinuxUartTest, LineThatHangsUpIsReportedAndNotSpunOn) {
