@@ -31,7 +31,7 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
     settings.exactLines = *lines == "exact";
     if (!settings.exactLines) {
       settings.problem = "zebterm: ZEBTERM_LINES=" + *lines +
-                         " ist nicht erlaubt; m\xc3\xb6glich ist nur ZEBTERM_LINES=exact (DTR und RTS um jedes Byte)";
+                         " ist nicht erlaubt.\nM\xc3\xb6glich ist nur ZEBTERM_LINES=exact (DTR und RTS um jedes Byte).";
     }
   }
   return settings;

@@ -16,7 +16,7 @@ struct HostSettings {
   std::optional<std::string> tracePath;
   // ZEBTERM_LINES=exact: the modem lines change around every byte, as the driver writes them.
   bool exactLines = false;
-  // A setting that has no meaning, in one German line for the user; empty when all are fine.
+  // A setting that has no meaning, in German UTF-8 lines for the user; empty when all are fine.
   std::string problem;
 
   // startDirectory is where the program started: drive C unless ZEBTERM_DRIVE_C says otherwise.

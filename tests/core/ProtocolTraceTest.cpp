@@ -45,4 +45,16 @@ TEST(ProtocolTrace, StarredArgumentCoversTheRest) {
   EXPECT_EQ(sink.lines[5].substr(9), "<- 11 DC1");
 }
 
+TEST(ProtocolTrace, ModemLineChangesStandBetweenTheBytes) {
+  RecordingSink sink;
+  serial::ProtocolTrace trace(sink);
+  trace.Received(0x41);
+  trace.ModemLines(0x03);
+  trace.ModemLines(0x00);
+  trace.Sent(0x42);
+  const std::vector<std::string> expected = {"1234.567 <- 41 'A'", "1236.067 == DTR an, RTS an",
+                                             "1237.567 == DTR aus, RTS aus", "1239.067 -> 42 'B'"};
+  EXPECT_EQ(sink.lines, expected);
+}
+
 }  // namespace

@@ -234,6 +234,16 @@ TEST_F(Spine, BadParameterWritesItsMessageAtTheCursorWithoutTakingTheScreen) {
   EXPECT_TRUE(peer.Unasked(100ms).empty());
 }
 
+TEST_F(Spine, AnUnknownLineSettingIsNamedBeforeTheTitleScreen) {
+  moreEnvironment = {{"ZEBTERM_LINES", "manchmal"}};
+  ASSERT_TRUE(tmux.Start({ZEBTERM_PATH}, ZebtermEnvironment(), scratch.Path()));
+  EXPECT_EQ(tmux.WaitForExit(Patience), 1);
+  EXPECT_TRUE(tmux.WaitForText("ZEBTERM_LINES=manchmal ist nicht erlaubt", Patience)) << Picture();
+  EXPECT_TRUE(tmux.WaitForText("ZEBTERM_LINES=exact", 0ms)) << Picture();
+  EXPECT_FALSE(tmux.WaitForText("Terminalprogramm", 0ms));
+  EXPECT_TRUE(peer.Unasked(100ms).empty());
+}
+
 TEST_F(Spine, CtrlCAtTheTitleShowsCaretCAndExitsWith255) {
   ASSERT_NO_FATAL_FAILURE(StartZebterm());
   ASSERT_TRUE(tmux.SendKeys({"C-c"}));
