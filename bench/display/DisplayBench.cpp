@@ -5,12 +5,17 @@
 // and until tmux shows the marker. zebterm (after its handshake) and picocom
 // on the same kind of pty, in the same run.
 //
-//   display_bench [--bytes N] [--runs N]
+// With --paced SECONDS it measures instead the CPU each program uses while
+// text comes at the line rate of 57600 baud (5760 bytes a second, one byte at
+// a time), from its process's run time in /proc.
+//
+//   display_bench [--bytes N] [--runs N] [--paced SECONDS]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,21 +64,55 @@ std::optional<Timing> Feed(sim::RemotePeer& peer, e2e::Tmux& tmux, std::size_t b
   return timing;
 }
 
-std::optional<Timing> RunZebterm(std::size_t bytes, int run) {
+constexpr double LineBytesPerSecond = 5760;
+
+std::optional<std::uint64_t> RunNanoseconds(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/schedstat");
+  std::uint64_t nanoseconds = 0;
+  if (!(stat >> nanoseconds)) return std::nullopt;
+  return nanoseconds;
+}
+
+// Percent of one core while the line brings text at its own rate.
+std::optional<double> PacedCpu(sim::RemotePeer& peer, e2e::Tmux& tmux, double seconds) {
+  const std::string pid = tmux.Query("#{pane_pid}");
+  const std::string text = Payload(static_cast<std::size_t>(seconds * LineBytesPerSecond) + 200, "ENDE");
+  const auto before = RunNanoseconds(pid);
+  const auto start = Clock::now();
+  std::size_t sent = 0;
+  while (sent < text.size()) {
+    const auto due = static_cast<std::size_t>(Seconds(Clock::now() - start).count() * LineBytesPerSecond);
+    if (due > sent) {
+      const std::size_t count = std::min(due, text.size()) - sent;
+      if (!peer.Send({reinterpret_cast<const std::uint8_t*>(text.data()) + sent, count})) return std::nullopt;
+      sent += count;
+    }
+    std::this_thread::sleep_for(100us);
+  }
+  const auto after = RunNanoseconds(pid);
+  const double wall = std::chrono::duration<double, std::nano>(Clock::now() - start).count();
+  if (!before || !after) return std::nullopt;
+  return 100.0 * static_cast<double>(*after - *before) / wall;
+}
+
+// Each program on its own pty in tmux, ready for the text; the measurement is passed in.
+template <class Measure>
+auto InZebterm(Measure measure) -> decltype(measure(std::declval<sim::RemotePeer&>(), std::declval<e2e::Tmux&>())) {
   sim::RemotePeer peer;
   e2e::Tmux tmux;
   e2e::Environment environment{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"ZEBTERM_COM1", peer.SlavePath()},
                                {"ZEBTERM_LPT1", "/dev/null"}};
-  if (!peer.Ok() || !tmux.Start({ZEBTERM_PATH}, environment) || !tmux.WaitForText("<Taste>", 10s) ||
+  if (!peer.Ok() || !tmux.Start({ZEBTERM_PATH, "57600"}, environment) || !tmux.WaitForText("<Taste>", 10s) ||
       !tmux.SendKeys({"Enter"}) || !peer.AnswerHandshake(10s) || !peer.ClearScreen())
     return std::nullopt;
-  auto timing = Feed(peer, tmux, bytes, run);
+  auto result = measure(peer, tmux);
   peer.End();
   tmux.WaitForExit(5s);
-  return timing;
+  return result;
 }
 
-std::optional<Timing> RunPicocom(std::size_t bytes, int run) {
+template <class Measure>
+auto InPicocom(Measure measure) -> decltype(measure(std::declval<sim::RemotePeer&>(), std::declval<e2e::Tmux&>())) {
   sim::RemotePeer peer;
   e2e::Tmux tmux;
   if (!peer.Ok() || !tmux.Start({"picocom", "-b", "57600", "--noreset", "--quiet", peer.SlavePath()},
@@ -85,7 +124,25 @@ std::optional<Timing> RunPicocom(std::size_t bytes, int run) {
     if (tmux.WaitForText("bereit", 200ms)) break;
   }
   if (!tmux.WaitForText("bereit", 0ms)) return std::nullopt;
-  return Feed(peer, tmux, bytes, run);
+  return measure(peer, tmux);
+}
+
+void ReportCpu(const char* name, std::vector<double> percents) {
+  if (percents.empty()) {
+    std::printf("%-8s  no result\n", name);
+    return;
+  }
+  std::sort(percents.begin(), percents.end());
+  std::printf("%-8s  %5.2f %% of a core  (median of %zu; %.2f .. %.2f)\n", name, percents[percents.size() / 2],
+              percents.size(), percents.front(), percents.back());
+}
+
+std::optional<Timing> RunZebterm(std::size_t bytes, int run) {
+  return InZebterm([&](sim::RemotePeer& peer, e2e::Tmux& tmux) { return Feed(peer, tmux, bytes, run); });
+}
+
+std::optional<Timing> RunPicocom(std::size_t bytes, int run) {
+  return InPicocom([&](sim::RemotePeer& peer, e2e::Tmux& tmux) { return Feed(peer, tmux, bytes, run); });
 }
 
 bool PicocomInstalled() { return e2e::RunCommand({"picocom", "--help"}, 5s).exitCode >= 0; }
@@ -107,15 +164,31 @@ void Report(const char* name, std::vector<Timing> timings, std::size_t bytes) {
 int main(int argc, char** argv) {
   std::size_t bytes = std::size_t{1024} * 1024;
   int runs = 5;
+  double paced = 0;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--bytes") == 0) bytes = std::strtoul(argv[i + 1], nullptr, 10);
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+    if (std::strcmp(argv[i], "--paced") == 0) paced = std::atof(argv[i + 1]);
   }
   if (!e2e::Tmux::Available()) {
     std::fprintf(stderr, "display_bench: tmux is not installed\n");
     return 1;
   }
   const bool picocom = PicocomInstalled();
+  if (paced > 0) {
+    auto measure = [paced](sim::RemotePeer& peer, e2e::Tmux& tmux) { return PacedCpu(peer, tmux, paced); };
+    std::vector<double> zebterm, other;
+    for (int run = 0; run < runs; ++run) {
+      if (auto cpu = InZebterm(measure)) zebterm.push_back(*cpu);
+      if (picocom) {
+        if (auto cpu = InPicocom(measure)) other.push_back(*cpu);
+      }
+    }
+    std::printf("CPU while text comes at 57600 baud for %.0f s, one byte at a time\n", paced);
+    ReportCpu("zebterm", zebterm);
+    if (picocom) ReportCpu("picocom", other);
+    return zebterm.empty() ? 1 : 0;
+  }
   std::vector<Timing> zebterm, other;
   for (int run = 0; run < runs; ++run) {
     if (auto timing = RunZebterm(bytes, run)) zebterm.push_back(*timing);
