@@ -128,7 +128,9 @@ void ChordLatency() {
   constexpr int Rounds = 10;
   for (int round = 0; round < Rounds; ++round) {
     keys.held = 0;
-    std::this_thread::sleep_for(5ms);  // past the shift-state cache of the last round
+    // Between the rounds the program waits elsewhere, which it tells the UART.
+    std::this_thread::sleep_for(5ms);
+    bench.uart.Flush();
     std::atomic<Clock::rep> pressedAt{0};
     std::thread user([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(600 + 37 * round));

@@ -73,6 +73,8 @@ class LineWaiter {
 
   // The BIOS shift-state byte.
   std::uint8_t ShiftState();
+  // The program waited elsewhere: the next question looks at the clock.
+  void ShiftStateMayBeOld() { shiftAnswers_ = ShiftAnswersPerClockRead; }
 
  private:
   short Sleep(Line& line, int milliseconds);

@@ -159,6 +159,7 @@ void LinuxUart::SendLines(std::uint8_t lines) {
 // What the driver last wrote, before a wait away from the line: while the
 // program cannot take a byte, the remote system sees the lines down.
 void LinuxUart::Flush() {
+  waiter_.ShiftStateMayBeOld();
   EndOfSending();
   if (!settings_.exactLines) SendLines(modemControl_ & ModemControlLinesUp);
 }
