@@ -26,6 +26,11 @@ inline const std::string TitlePrompt = "Wenn bereit, <Taste> dr\u00fccken";
 // scratch directory (its drive C) and prints into a file there.
 class ZebtermSession : public ::testing::Test {
  protected:
+  ZebtermSession() = default;
+  // The remote system behind a modelled USB adapter; the test adds the
+  // adapter's environment to moreEnvironment.
+  explicit ZebtermSession(const sim::AdapterModel& adapter) : peer(adapter) {}
+
   void SetUp() override {
     if (std::string(ZEBTERM_PATH).empty()) GTEST_SKIP() << "zebterm is not built";
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";

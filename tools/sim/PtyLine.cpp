@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/sim/AdapterLine.h"
+
 namespace sim {
 
 namespace {
@@ -51,7 +53,18 @@ PtyLine::PtyLine() {
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
 
+PtyLine::PtyLine(const AdapterModel& model) : PtyLine() {
+  if (!Ok()) return;
+  adapter_ = std::make_unique<AdapterLine>(master_, slavePath_, model);
+  if (adapter_->Ok()) return;
+  failure_ = adapter_->Failure();
+  adapter_.reset();
+  close(master_);
+  master_ = -1;
+}
+
 PtyLine::~PtyLine() {
+  adapter_.reset();
   ReleaseSlave();
   if (master_ >= 0) close(master_);
 }
@@ -63,6 +76,11 @@ void PtyLine::ReleaseSlave() {
 
 bool PtyLine::Send(std::span<const std::uint8_t> bytes, Millis timeout) {
   if (!Ok()) return false;
+  if (adapter_) {
+    bool sent = adapter_->Send(bytes, timeout);
+    if (sent) bytesSent_ += bytes.size();
+    return sent;
+  }
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
@@ -85,6 +103,11 @@ bool PtyLine::Fill(Millis timeout) {
   received_.clear();
   next_ = 0;
   if (!Ok()) return false;
+  if (adapter_) {
+    received_ = adapter_->Receive(timeout);
+    bytesReceived_ += received_.size();
+    return !received_.empty();
+  }
   const auto deadline = Clock::now() + timeout;
   for (;;) {
     std::uint8_t chunk[4096];

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,9 @@ namespace sim {
 using Bytes = std::vector<std::uint8_t>;
 using Millis = std::chrono::milliseconds;
 
+class AdapterLine;
+struct AdapterModel;
+
 // A pseudo terminal whose master end is the remote system's end of the line;
 // the terminal program opens the slave as its serial device. Both ends are raw
 // from the start, so nothing is echoed or translated even before the terminal
@@ -20,6 +24,9 @@ using Millis = std::chrono::milliseconds;
 class PtyLine {
  public:
   PtyLine();
+  // The slave behaves as a USB serial adapter (see AdapterLine) for a
+  // terminal program started with Adapter()->Environment().
+  explicit PtyLine(const AdapterModel& model);
   ~PtyLine();
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
@@ -29,6 +36,8 @@ class PtyLine {
   const std::string& Failure() const { return failure_; }
   const std::string& SlavePath() const { return slavePath_; }
   int MasterFd() const { return master_; }
+  // The adapter model, when the line was made with one.
+  AdapterLine* Adapter() const { return adapter_.get(); }
 
   // The line holds the slave open itself, so a terminal program that closes
   // and reopens it finds the line as it left it and reads on the master never
@@ -60,6 +69,7 @@ class PtyLine {
   std::size_t next_ = 0;
   std::uint64_t bytesSent_ = 0;
   std::uint64_t bytesReceived_ = 0;
+  std::unique_ptr<AdapterLine> adapter_;
 };
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "tools/sim/AdapterLine.h"
 #include "tools/sim/Protocol.h"
 #include "tools/sim/PtyLine.h"
 
@@ -28,6 +29,10 @@ class RemotePeer {
  public:
   static constexpr Millis ReplyTimeout{3000};
   static constexpr Millis SendTimeout{5000};
+
+  RemotePeer() = default;
+  // On a modelled USB adapter in place of a bare pty.
+  explicit RemotePeer(const AdapterModel& model) : line_(model) {}
 
   PtyLine& Line() { return line_; }
   bool Ok() const { return line_.Ok(); }

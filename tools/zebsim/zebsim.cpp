@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@
 
 #ifndef ZEBSIM_ZEBTERM_FROM_HERE
 #define ZEBSIM_ZEBTERM_FROM_HERE "zebterm"
+#endif
+#ifndef ZEBSIM_SHIM_FROM_HERE
+#define ZEBSIM_SHIM_FROM_HERE "libzebadapter.so"
 #endif
 
 namespace {
@@ -35,13 +39,22 @@ struct Options {
   std::string script;
   std::string log;
   std::vector<std::string> zebtermArguments;
+  // The modelled USB adapter; no adapter: the bare pty.
+  std::string adapter;
+  std::string modemMs = "1";
+  std::string latencyMs = "0";
+  std::string baud = "0";
+  std::string serial = "accept";
 };
 
 constexpr const char* Usage =
     "Aufruf: zebsim [--zebterm PROGRAMM] [--script DATEI] [--log DATEI] [-- PARAMETER FÜR ZEBTERM]\n"
+    "              [--adapter free|level|edge [--modem-ms MS] [--latency-ms MS] [--baud N]\n"
+    "               [--serial accept|refuse-set|refuse]]\n"
     "Startet zebterm in diesem Terminal und spielt am anderen Ende der Leitung ein ZEB68-System:\n"
     "ohne --script eine Vorführung, mit --script die Schritte der Datei. --log schreibt jeden\n"
-    "Schritt und jede Antwort von zebterm in eine Datei.\n";
+    "Schritt und jede Antwort von zebterm in eine Datei. --adapter legt einen nachgebildeten\n"
+    "USB-Seriell-Adapter dazwischen (Modemleitungen, Takt, Latenz-Timer).\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
@@ -53,6 +66,11 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     std::string* value = argument == "--zebterm" ? &options.zebterm
                          : argument == "--script" ? &options.script
                          : argument == "--log"    ? &options.log
+                         : argument == "--adapter"    ? &options.adapter
+                         : argument == "--modem-ms"   ? &options.modemMs
+                         : argument == "--latency-ms" ? &options.latencyMs
+                         : argument == "--baud"       ? &options.baud
+                         : argument == "--serial"     ? &options.serial
                                                   : nullptr;
     if (value == nullptr || i + 1 == argc) return false;
     *value = argv[++i];
@@ -80,6 +98,40 @@ std::string FindZebterm(const char* argv0) {
   return "zebterm";
 }
 
+// The interposer where the build put it, else beside zebsim.
+std::string FindShim() {
+  char self[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string here = length > 0 ? Directory(std::string(self, static_cast<std::size_t>(length))) : std::string(".");
+  std::string built = here + "/" + ZEBSIM_SHIM_FROM_HERE;
+  return access(built.c_str(), R_OK) == 0 ? built : here + "/libzebadapter.so";
+}
+
+bool Number(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && *end == '\0' && value >= 0;
+}
+
+// The adapter model the options ask for; false with a message when they are wrong.
+bool AdapterFrom(const Options& options, sim::AdapterModel& model) {
+  auto remote = sim::ParseRemote(options.adapter);
+  double modemMs = 0, latencyMs = 0, baud = 0;
+  if (!remote || !Number(options.modemMs, modemMs) || !Number(options.latencyMs, latencyMs) ||
+      !Number(options.baud, baud) ||
+      (options.serial != "accept" && options.serial != "refuse-set" && options.serial != "refuse")) {
+    std::fputs(Usage, stderr);
+    return false;
+  }
+  model.remote = *remote;
+  model.modemMs = modemMs;
+  model.latencyMs = static_cast<int>(latencyMs);
+  model.baud = static_cast<int>(baud);
+  model.serial = options.serial;
+  model.shim = FindShim();
+  return true;
+}
+
 // After the session has ended zebterm ends by itself; one that does not is stopped.
 bool AwaitEnd(zebsim::TerminalChild& zebterm) {
   for (auto waited = 0ms; waited < 5000ms && zebterm.Running(); waited += 20ms) usleep(20'000);
@@ -103,7 +155,10 @@ int Run(const Options& options, const char* argv0) {
     std::fprintf(stderr, "zebsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
     return 2;
   }
-  sim::RemotePeer peer;
+  sim::AdapterModel model;
+  if (!options.adapter.empty() && !AdapterFrom(options, model)) return 2;
+  auto peerHolder = options.adapter.empty() ? std::make_unique<sim::RemotePeer>() : std::make_unique<sim::RemotePeer>(model);
+  sim::RemotePeer& peer = *peerHolder;
   if (!peer.Ok()) {
     std::fprintf(stderr, "zebsim: %s\n", peer.Line().Failure().c_str());
     return 1;
@@ -113,6 +168,10 @@ int Run(const Options& options, const char* argv0) {
   signal(SIGTERM, PassOn);
   signal(SIGHUP, PassOn);
 
+  // zebterm inherits the interposer and its settings.
+  if (peer.Line().Adapter() != nullptr) {
+    for (const auto& [name, value] : peer.Line().Adapter()->Environment()) setenv(name.c_str(), value.c_str(), 1);
+  }
   zebsim::TerminalChild zebterm;
   std::string program = options.zebterm.empty() ? FindZebterm(argv0) : options.zebterm;
   if (!zebterm.Start(program, options.zebtermArguments, peer.SlavePath())) {
