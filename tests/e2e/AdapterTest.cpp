@@ -107,6 +107,16 @@ class AdapterSession : public ZebtermSession {
   }
 };
 
+class FreeAdapterSession : public AdapterSession {
+ protected:
+  FreeAdapterSession() : AdapterSession(Adapter(Remote::Free)) {}
+};
+
+class RefusingSetAdapterSession : public AdapterSession {
+ protected:
+  RefusingSetAdapterSession() : AdapterSession(Adapter(Remote::Free, "refuse-set")) {}
+};
+
 class OnAdapter : public ::testing::WithParamInterface<Remote>, public AdapterSession {
  protected:
   OnAdapter() : AdapterSession(Adapter(GetParam())) {}
@@ -181,6 +191,40 @@ TEST_P(OnAdapter, FileDialogSendsThePathOfTheChosenFile) {
   ASSERT_TRUE(peer.Text("danach"));
   EXPECT_TRUE(tmux.WaitForText("danach", Patience)) << Picture();
   End();
+}
+
+// The lines cost a transfer each: a burst keeps them as they are, and while
+// zebterm waits for a key they are down, so the remote system sees that it
+// cannot take a byte. The adapter is in low-latency mode only while zebterm holds it.
+TEST_F(FreeAdapterSession, LinesStayDuringABurstAndGoDownWhileAKeyIsAwaited) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  EXPECT_TRUE(peer.Line().Adapter()->Counts().lowLatency);
+  const sim::AdapterCounts before = peer.Line().Adapter()->Counts();
+  std::string text;
+  for (int line = 0; line < 40; ++line) text += std::string(78, static_cast<char>('a' + line % 26)) + "\r\n";
+  ASSERT_TRUE(peer.Text(text + "Ende"));
+  ASSERT_TRUE(tmux.WaitForText("Ende", BlockPatience)) << Picture();
+  const sim::AdapterCounts after = peer.Line().Adapter()->Counts();
+  EXPECT_LT(after.lineRequests - before.lineRequests, text.size() / 20) << "lines changed around the bytes";
+
+  ASSERT_TRUE(peer.RequestKey());
+  bool down = false;
+  for (auto waited = 0ms; waited < Patience && !down; waited += 20ms) {
+    const sim::AdapterCounts now = peer.Line().Adapter()->Counts();
+    down = !now.rts && !now.dtr;
+    if (!down) std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_TRUE(down) << "the lines stayed up during the wait for a key";
+  ASSERT_TRUE(tmux.SendText("q"));
+  EXPECT_EQ(peer.ReceiveByte(BlockPatience), 'q');
+  End();
+  EXPECT_FALSE(peer.Line().Adapter()->Counts().lowLatency) << "the serial flags were not put back";
+}
+
+TEST_F(RefusingSetAdapterSession, TheEndTellsHowToSetTheLatency) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  End();
+  EXPECT_TRUE(tmux.WaitForText("geringe Latenz", Patience)) << Picture();
 }
 
 // A driver that refuses the serial flags (low latency) must leave the
