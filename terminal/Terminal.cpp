@@ -27,7 +27,7 @@ constexpr std::array<std::string_view, 8> Advice = {
 }  // namespace
 
 Terminal::Terminal(Parts parts) : parts_(std::move(parts)) {
-  parts_.commands.Serve(11, "Quit", "", [this] { quit_ = true; });
+  parts_.commands.Serve(common::CommandCode::Quit, "Quit", "", [this] { quit_ = true; });
 }
 
 void Terminal::Run(std::string_view commandTail) {

@@ -21,25 +21,6 @@ using common::ascii::Dc3;
 using common::ascii::Esc;
 using common::ascii::Gs;
 
-// Command codes that follow DC1.
-enum class Command : std::uint8_t {
-  ScreenSize = 0,
-  PrintByte = 1,
-  PrinterReopen = 2,
-  ReadBlock = 3,
-  WriteBlock = 4,
-  OpenFile = 5,
-  CreateFile = 6,
-  CloseFile = 7,
-  EraseFile = 8,
-  GetStatus = 9,
-  SetCursor = 10,
-  Quit = 11,
-  SelectFile = 12,
-  DimText = 13,
-  BrightText = 14,
-};
-
 inline constexpr std::size_t BlockSize = 512;
 // The terminal sends this byte as soon as its file dialog has cleared the screen.
 inline constexpr std::uint8_t SelectFileStarted = 1;

@@ -45,7 +45,7 @@ bool RemotePeer::Command(std::uint8_t code, std::span<const std::uint8_t> argume
 }
 
 std::optional<ScreenExtent> RemotePeer::ScreenSize(Millis timeout) {
-  if (!Command(protocol::Command::ScreenSize)) return std::nullopt;
+  if (!Command(common::CommandCode::ScreenSize)) return std::nullopt;
   auto reply = line_.Receive(2, timeout);
   if (reply.size() != 2) return std::nullopt;
   return ScreenExtent{reply[0], reply[1]};
@@ -53,12 +53,12 @@ std::optional<ScreenExtent> RemotePeer::ScreenSize(Millis timeout) {
 
 bool RemotePeer::SetCursor(std::uint8_t column, std::uint8_t row) {
   const std::uint8_t position[] = {column, row};
-  return Command(protocol::Command::SetCursor, position);
+  return Command(common::CommandCode::SetCursor, position);
 }
 
 std::optional<Block> RemotePeer::ReadBlock(std::uint8_t slot, std::uint16_t block, Millis timeout) {
   const std::uint8_t arguments[] = {slot, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
-  if (!Command(protocol::Command::ReadBlock, arguments)) return std::nullopt;
+  if (!Command(common::CommandCode::ReadBlock, arguments)) return std::nullopt;
   auto reply = line_.Receive(protocol::BlockSize, timeout);
   if (reply.size() != protocol::BlockSize) return std::nullopt;
   Block data;
@@ -69,10 +69,10 @@ std::optional<Block> RemotePeer::ReadBlock(std::uint8_t slot, std::uint16_t bloc
 bool RemotePeer::WriteBlock(std::uint8_t slot, std::uint16_t block, const Block& data) {
   Bytes arguments{slot, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
   arguments.insert(arguments.end(), data.begin(), data.end());
-  return Command(protocol::Command::WriteBlock, arguments);
+  return Command(common::CommandCode::WriteBlock, arguments);
 }
 
-bool RemotePeer::Named(protocol::Command code, std::uint8_t slot, std::string_view name) {
+bool RemotePeer::Named(common::CommandCode code, std::uint8_t slot, std::string_view name) {
   if (name.size() > 255) return false;
   Bytes arguments{slot, static_cast<std::uint8_t>(name.size())};
   arguments.insert(arguments.end(), name.begin(), name.end());
@@ -80,12 +80,12 @@ bool RemotePeer::Named(protocol::Command code, std::uint8_t slot, std::string_vi
 }
 
 std::optional<std::uint8_t> RemotePeer::GetStatus(Millis timeout) {
-  if (!Command(protocol::Command::GetStatus)) return std::nullopt;
+  if (!Command(common::CommandCode::GetStatus)) return std::nullopt;
   return line_.ReceiveByte(timeout);
 }
 
 bool RemotePeer::BeginSelectFile(Millis timeout) {
-  if (!Command(protocol::Command::SelectFile)) return false;
+  if (!Command(common::CommandCode::SelectFile)) return false;
   return line_.ReceiveByte(timeout) == protocol::SelectFileStarted;
 }
 
