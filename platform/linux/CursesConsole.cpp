@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ControlCodes.h"
 #include "platform/linux/Cp437.h"
 #include "platform/linux/HostSignals.h"
 #include "platform/linux/ScreenStyle.h"
@@ -69,10 +70,10 @@ CursesConsole::~CursesConsole() { Shutdown(); }
 void CursesConsole::Teletype(std::uint8_t byte) {
   if (takenOver_) return;
   switch (byte) {
-    case 0x07: teletype_ += '\a'; break;
-    case 0x08: teletype_ += '\b'; break;
-    case 0x0A: teletype_ += '\n'; break;
-    case 0x0D: teletype_ += '\r'; break;
+    case common::ascii::Bel:
+    case common::ascii::Bs:
+    case common::ascii::Lf:
+    case common::ascii::Cr: teletype_ += static_cast<char>(byte); break;
     default: AppendUtf8(teletype_, CellGlyph(byte)); return;
   }
   FlushTeletype();

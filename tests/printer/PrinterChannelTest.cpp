@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ControlCodes.h"
 #include "platform/TextScreen.h"
 #include "serial/PortSettings.h"
 #include "serial/SerialLink.h"
@@ -19,7 +20,7 @@ using fakes::FakePrinterDos;
 using Op = FakePrinterDos::Op;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t Dc1 = 0x11;
+using common::ascii::Dc1;
 
 // The terminal wired as zebterm wires it, with the printer on a fake DOS.
 struct PrinterRig {

@@ -17,7 +17,7 @@ bool RemotePeer::AnswerHandshake(Millis timeout, std::uint8_t answer) {
     auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
     auto byte = line_.ReceiveByte(std::max(left, Millis(0)));
     if (!byte) return false;
-    if (*byte == protocol::Cr) break;
+    if (*byte == common::ascii::Cr) break;
   }
   line_.TakeWaiting();
   if (!Byte(answer)) return false;
@@ -29,7 +29,7 @@ bool RemotePeer::AnswerHandshake(Millis timeout, std::uint8_t answer) {
 
 int RemotePeer::CountHandshakeCarriageReturns(Millis quiet, Millis limit) {
   auto bytes = line_.ReceiveUntilQuiet(quiet, limit);
-  return static_cast<int>(std::count(bytes.begin(), bytes.end(), protocol::Cr));
+  return static_cast<int>(std::count(bytes.begin(), bytes.end(), common::ascii::Cr));
 }
 
 bool RemotePeer::Send(std::span<const std::uint8_t> bytes) { return line_.Send(bytes, SendTimeout); }
@@ -39,7 +39,7 @@ bool RemotePeer::Text(std::string_view bytes) {
 }
 
 bool RemotePeer::Command(std::uint8_t code, std::span<const std::uint8_t> arguments) {
-  Bytes bytes{protocol::Dc1, code};
+  Bytes bytes{common::ascii::Dc1, code};
   bytes.insert(bytes.end(), arguments.begin(), arguments.end());
   return Send(bytes);
 }
@@ -103,7 +103,7 @@ std::optional<std::string> RemotePeer::SelectFile(Millis timeout) {
 }
 
 std::optional<std::uint8_t> RemotePeer::KeyPoll(Millis timeout) {
-  if (!Byte(protocol::Dc2)) return std::nullopt;
+  if (!Byte(common::ascii::Dc2)) return std::nullopt;
   return line_.ReceiveByte(timeout);
 }
 

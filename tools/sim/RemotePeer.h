@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/CommandCode.h"
+#include "common/ControlCodes.h"
 #include "tools/sim/Protocol.h"
 #include "tools/sim/PtyLine.h"
 
@@ -38,7 +39,7 @@ class RemotePeer {
   // with `answer`; carriage returns of attempts made before the answer
   // arrived are taken off the line, so the first reply byte of a later
   // command is never mistaken. True when a carriage return came in time.
-  bool AnswerHandshake(Millis timeout, std::uint8_t answer = protocol::Cr);
+  bool AnswerHandshake(Millis timeout, std::uint8_t answer = common::ascii::Cr);
   // Stays silent and counts what the terminal sends until the line has been
   // quiet for `quiet` (the terminal gave up), at most for `limit`.
   int CountHandshakeCarriageReturns(Millis quiet, Millis limit);
@@ -47,11 +48,11 @@ class RemotePeer {
   bool Send(std::span<const std::uint8_t> bytes);
   bool Text(std::string_view bytes);
   bool LineEnd() { return Text("\r\n"); }
-  bool Bell() { return Byte(protocol::Bel); }
-  bool ClearToEndOfScreen() { return Byte(protocol::Vt); }
-  bool ClearScreen() { return Byte(protocol::Ff); }
-  bool End() { return Byte(protocol::So); }
-  bool ClearToEndOfLine() { return Byte(protocol::Gs); }
+  bool Bell() { return Byte(common::ascii::Bel); }
+  bool ClearToEndOfScreen() { return Byte(common::ascii::Vt); }
+  bool ClearScreen() { return Byte(common::ascii::Ff); }
+  bool End() { return Byte(common::ascii::So); }
+  bool ClearToEndOfLine() { return Byte(common::ascii::Gs); }
 
   // Extended commands.
   std::optional<ScreenExtent> ScreenSize(Millis timeout = ReplyTimeout);
@@ -84,7 +85,7 @@ class RemotePeer {
   // The keyboard: DC2 asks whether a key waits (1 or 0), DC3 for one key.
   std::optional<std::uint8_t> KeyPoll(Millis timeout = ReplyTimeout);
   std::optional<std::uint8_t> KeyRequest(Millis timeout);
-  bool RequestKey() { return Byte(protocol::Dc3); }
+  bool RequestKey() { return Byte(common::ascii::Dc3); }
 
   // A reply byte of a request sent before, or anything the terminal sends unasked.
   std::optional<std::uint8_t> ReceiveByte(Millis timeout) { return line_.ReceiveByte(timeout); }

@@ -1,18 +1,19 @@
 #include "tools/soak/ScreenModel.h"
 
+#include "common/ControlCodes.h"
 #include "common/Cp437.h"
 
 namespace soak {
 
 void ScreenModel::Write(std::uint8_t byte) {
   switch (byte) {
-    case 0x08:
+    case common::ascii::Bs:
       if (column_ > 1) --column_;
       return;
-    case 0x0D:
+    case common::ascii::Cr:
       column_ = 1;
       return;
-    case 0x0A:
+    case common::ascii::Lf:
       LineFeed();
       return;
     default:
