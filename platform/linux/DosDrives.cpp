@@ -96,7 +96,7 @@ std::uint8_t DosDrives::OpenRoot(int drive, UniqueFd& out) const {
   int fd = ::open(drives_[drive].root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return CriticalErrorBase + CriticalNotReady;
+    if (error == ENOENT || error == ENOTDIR) return NotReady;
     return DosErrorFromErrno(error, IoStep::Lookup);
   }
   out = UniqueFd(fd);

@@ -13,9 +13,6 @@ namespace platform::linux_host {
 namespace {
 
 constexpr DosHandle FirstFileHandle = 5;
-constexpr std::uint8_t DosInvalidFunction = 1;
-constexpr std::uint8_t NotReady = CriticalErrorBase + CriticalNotReady;
-constexpr std::uint8_t WriteProtected = CriticalErrorBase + CriticalWriteProtect;
 
 constexpr std::uint16_t DeviceBit = 0x0080;
 constexpr std::uint16_t ConsoleDeviceWord = 0x80D3;  // device, stdin, stdout, special, not at end

@@ -10,23 +10,20 @@
 #include "platform/linux/HostSignals.h"
 
 namespace platform::linux_host {
-namespace {
-constexpr std::uint8_t CriticalPaperOut = 9;
-}
 
 std::uint8_t PrinterWriteError(int error) {
   switch (error) {
     case ENOSPC:  // what the lp drivers report for paper out, and a full disk
     case EDQUOT:
-      return CriticalErrorBase + CriticalPaperOut;
+      return PaperOut;
     case EIO:
     case EPIPE:  // the print command has ended
-      return CriticalErrorBase + CriticalWriteFault;
+      return WriteFault;
     case ENODEV:
     case ENXIO:  // unplugged
-      return CriticalErrorBase + CriticalNotReady;
+      return NotReady;
     default:
-      return CriticalErrorBase + CriticalGeneralFailure;
+      return GeneralFailure;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/DosServices.h"
+#include "common/DosErrors.h"
 
 namespace platform::posixfile {
 
@@ -20,7 +20,7 @@ bool BufferedReader::Fill() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = CriticalErrorBase + CriticalReadFault;
+    if (got < 0) error_ = common::dos::ReadFault;
     ended_ = true;
     return false;
   }

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/DosServices.h"
+#include "common/DosErrors.h"
 
 namespace platform::posixfile {
 
@@ -13,11 +13,11 @@ std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
   while (size > 0) {
     const ssize_t done = ::write(fd, bytes, size);
     if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return CriticalErrorBase + CriticalWriteFault;
+    if (done <= 0) return common::dos::WriteFault;
     bytes += done;
     size -= static_cast<std::size_t>(done);
   }
-  return DosOk;
+  return common::dos::DosOk;
 }
 
 std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
@@ -33,7 +33,7 @@ std::uint8_t BufferedWriter::WriteSlow(std::span<const std::uint8_t> bytes) {
   }
   std::memcpy(buffer_.data() + count_, bytes.data(), bytes.size());
   count_ += bytes.size();
-  return DosOk;
+  return common::dos::DosOk;
 }
 
 std::uint8_t BufferedWriter::Flush() {

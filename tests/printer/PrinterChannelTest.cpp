@@ -113,7 +113,7 @@ TEST(PrintByte, FailingWritesAreDroppedAndTouchNothingElse) {
   PrinterRig rig;
   rig.printer.OpenPrinter();
   rig.dos.calls.clear();
-  rig.dos.writeError = platform::CriticalErrorBase + 9;  // out of paper
+  rig.dos.writeError = platform::PaperOut;
   rig.Play({Dc1, 1, 'x', 'A', Dc1, 1, 'y', 'B', Dc1, 0});
   EXPECT_EQ(rig.dos.Ops(), (std::vector<Op>{Op::Write, Op::Write}));
   EXPECT_EQ(rig.dos.Writes(), (std::vector<Bytes>{{'x'}, {'y'}}));
@@ -124,7 +124,7 @@ TEST(PrintByte, FailingWritesAreDroppedAndTouchNothingElse) {
 
 TEST(PrinterReopen, AfterAFailedStartupOpenThePrinterComesBack) {
   PrinterRig rig;
-  rig.dos.createErrors = {platform::CriticalErrorBase + 2};
+  rig.dos.createErrors = {platform::NotReady};
   rig.printer.OpenPrinter();
   EXPECT_FALSE(rig.printer.IsOpen());
   EXPECT_EQ(rig.dos.Ops(), (std::vector<Op>{Op::Create}));
