@@ -21,6 +21,7 @@
 #include "platform/linux/HostSignals.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
 namespace {
@@ -51,16 +52,6 @@ short PairOf(const CellStyle& style) {
   return static_cast<short>(1 + (style.foreground + 1) * 9 + (style.background + 1));
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing left to show it on
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
-
 }  // namespace
 
 CursesConsole::CursesConsole(TextScreen& screen, HostExit& exit) : screen_(screen), exit_(exit) {}
@@ -81,7 +72,7 @@ void CursesConsole::Teletype(std::uint8_t byte) {
 
 void CursesConsole::FlushTeletype() {
   if (teletype_.empty()) return;
-  WriteAll(STDOUT_FILENO, teletype_.data(), teletype_.size());
+  posixfile::WriteAll(STDOUT_FILENO, teletype_);
   teletype_.clear();
 }
 
@@ -104,7 +95,7 @@ bool CursesConsole::OpenTerminal() {
 
 void CursesConsole::Fail(const char* message) {
   FlushTeletype();
-  WriteAll(STDERR_FILENO, message, std::strlen(message));
+  posixfile::WriteAll(STDERR_FILENO, message);
   exit_.Exit(1);
 }
 
@@ -320,7 +311,8 @@ BiosKey CursesConsole::WaitKey() {
   }
 }
 
-void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
+// A terminal that is gone has nothing left to show the text on.
+void CursesConsole::WriteOut(const std::string& text) { posixfile::WriteAll(outFd_, text); }
 
 void CursesConsole::Shutdown() {
   if (shutDown_) return;

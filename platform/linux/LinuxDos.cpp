@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/linux/ErrnoMapping.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
 namespace {
@@ -200,19 +201,12 @@ DosResult<std::uint16_t> LinuxDos::Write(DosHandle handle, std::span<const std::
 // A full disk is a short write without an error, as DOS reports it.
 DosResult<std::uint16_t> LinuxDos::WriteFile(Entry& entry, std::span<const std::uint8_t> bytes) {
   if (entry.readOnlyMedium) return {WriteProtected, 0};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(entry.fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (put == 0) break;
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      if (IsDiskFull(errno)) break;
-      return {DosErrorFromErrno(errno, IoStep::Write), Clamp(done)};
-    }
-    done += static_cast<std::size_t>(put);
-    entry.written = true;
+  const posixfile::Written written = posixfile::WriteAll(entry.fd.Get(), bytes);
+  if (written.count > 0) entry.written = true;
+  if (written.error != 0 && !IsDiskFull(written.error)) {
+    return {DosErrorFromErrno(written.error, IoStep::Write), Clamp(written.count)};
   }
-  return {DosOk, Clamp(done)};
+  return {DosOk, Clamp(written.count)};
 }
 
 // The standard handles stay open: they are the console.

@@ -8,6 +8,7 @@
 
 #include "platform/DosServices.h"
 #include "platform/linux/HostSignals.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
 
@@ -50,14 +51,13 @@ std::uint8_t PrinterWait::WriteAll(int fd, std::span<const std::uint8_t> bytes) 
   bool watchWake = true;
   bool toldReady = false;
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
-      toldReady = false;
-      continue;
+    const posixfile::Written written = posixfile::WriteAll(fd, bytes);
+    bytes = bytes.subspan(written.count);
+    if (bytes.empty()) break;
+    if (written.count > 0) toldReady = false;
+    if (written.error != 0 && written.error != EAGAIN && written.error != EWOULDBLOCK) {
+      return PrinterWriteError(written.error);
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return PrinterWriteError(errno);
     // A device without a poll of its own always reads as ready: then wait
     // the slice out instead of spinning.
     toldReady = Slice(toldReady ? -1 : fd, POLLOUT, watchWake);

@@ -1,27 +1,14 @@
 #include "platform/posixfile/BufferedWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "common/DosErrors.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::posixfile {
 
-std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return common::dos::WriteFault;
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return common::dos::DosOk;
-}
-
 std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
-  if (error_ == 0) error_ = WriteAll(fd_, bytes, size);
+  if (error_ == 0 && WriteAll(fd_, {bytes, size}).count < size) error_ = common::dos::WriteFault;
   return error_;
 }
 

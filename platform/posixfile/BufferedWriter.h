@@ -83,7 +83,4 @@ class BufferedWriter final : public packedtext::ByteSink {
   std::array<std::uint8_t, StreamBufferSize> buffer_{};
 };
 
-// Writes all bytes or reports a DOS write-fault code.
-std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size);
-
 }  // namespace platform::posixfile

@@ -3,9 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "common/DosErrors.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::posixfile {
 
@@ -21,14 +20,7 @@ std::uint8_t PackedFileSink::WriteBlock(std::span<const std::uint8_t, packedtext
 std::uint8_t PackedFileSink::RewriteFirstBlock(std::span<const std::uint8_t, packedtext::BlockSize> block) {
   if (std::uint8_t error = writer_.Flush(); error != 0) return error;
   if (start_ < 0) return common::dos::DosAccessDenied;
-  std::size_t done = 0;
-  while (done < block.size()) {
-    const ssize_t n = ::pwrite(writer_.Fd(), block.data() + done, block.size() - done,
-                               start_ + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return common::dos::WriteFault;
-    done += static_cast<std::size_t>(n);
-  }
+  if (WriteAllAt(writer_.Fd(), block, start_).count < block.size()) return common::dos::WriteFault;
   return common::dos::DosOk;
 }
 
