@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 #include "platform/linux/CursesConsole.h"
 #include "platform/linux/HostExit.h"
 #include "platform/linux/HostSettings.h"
@@ -54,9 +54,7 @@ std::string StartDirectory() {
 
 // A line of CP437 text for the terminal after the screen has been given back.
 void PrintAfterScreen(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) host::AppendUtf8(text, host::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fprintf(stderr, "%s\n", common::Cp437ToUtf8(cp437).c_str());
 }
 
 }  // namespace

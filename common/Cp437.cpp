@@ -23,6 +23,14 @@ constexpr std::array<char32_t, 128> HighGlyphs = {
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
 
+// The CP437 byte of a character as text; none for control characters.
+std::optional<std::uint8_t> PrintableCp437(std::optional<char32_t> character) {
+  if (!character) return std::nullopt;
+  std::optional<std::uint8_t> byte = UnicodeToCp437(*character);
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
+  return byte;
+}
+
 }  // namespace
 
 char32_t Cp437ToUnicode(std::uint8_t byte) {
@@ -78,6 +86,38 @@ std::optional<char32_t> TakeUtf8(std::string_view& text) {
   }
   text.remove_prefix(length);
   return c;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    const std::optional<std::uint8_t> byte = PrintableCp437(TakeUtf8(utf8));
+    if (!byte) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8, char missing) {
+  std::string out;
+  while (!utf8.empty()) {
+    const std::optional<std::uint8_t> byte = PrintableCp437(TakeUtf8(utf8));
+    out.push_back(byte ? static_cast<char>(*byte) : missing);
+  }
+  return out;
 }
 
 }  // namespace common

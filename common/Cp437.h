@@ -19,4 +19,13 @@ void AppendUtf8(std::string& out, char32_t character);
 // a malformed or incomplete sequence (one byte is then removed).
 std::optional<char32_t> TakeUtf8(std::string_view& text);
 
+// Text (names, messages) rather than screen cells: ASCII stays as it is,
+// control codes included, and each byte from 0x80 on is its character.
+std::string Cp437ToUtf8(std::string_view cp437);
+// UTF-8 text in CP437; none when a character has no printable CP437 form
+// (control characters have none) or the text is not UTF-8.
+std::optional<std::string> Utf8ToCp437(std::string_view utf8);
+// The same with `missing` in place of each such character.
+std::string Utf8ToCp437(std::string_view utf8, char missing);
+
 }  // namespace common

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "common/ControlCodes.h"
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 #include "platform/linux/HostSignals.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
@@ -65,7 +65,7 @@ void CursesConsole::Teletype(std::uint8_t byte) {
     case common::ascii::Bs:
     case common::ascii::Lf:
     case common::ascii::Cr: teletype_ += static_cast<char>(byte); break;
-    default: AppendUtf8(teletype_, CellGlyph(byte)); return;
+    default: common::AppendUtf8(teletype_, CellGlyph(byte)); return;
   }
   FlushTeletype();
 }
@@ -245,7 +245,7 @@ void CursesConsole::DrawNoticeRow() {
   clrtoeol();
   std::wstring line;
   for (std::string_view rest = lineNotice_; !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
-    if (auto character = TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
+    if (auto character = common::TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
   }
   attron(A_BOLD);
   addnwstr(line.c_str(), static_cast<int>(line.size()));

@@ -8,6 +8,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "common/Cp437.h"
 #include "platform/linux/DosNames.h"
 #include "platform/linux/ErrnoMapping.h"
 #include "platform/linux/ShortNames.h"
@@ -162,7 +163,7 @@ std::uint8_t DosDrives::FindLeaf(const Location& at, Target& out) {
     std::optional<DirectoryNames> names;
     if (std::uint8_t error = ReadDirectoryNames(at.walk.Directory(), names); error != DosOk) return error;
     const NamedEntry* entry = names->Find(at.leaf);
-    out.name = entry != nullptr ? entry->host : DosNameToHost(at.leaf);
+    out.name = entry != nullptr ? entry->host : common::Cp437ToUtf8(at.leaf);
   }
   struct stat status {};
   out.exists = ::fstatat(at.walk.Directory(), out.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;

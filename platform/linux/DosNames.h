@@ -14,13 +14,6 @@ namespace platform::linux_host {
 std::uint8_t DosUpper(std::uint8_t byte);
 std::string DosUpper(std::string_view text);
 
-// The CP437 form of a host (UTF-8) name; none when a character has no
-// printable CP437 form, or the name is not UTF-8.
-std::optional<std::string> HostNameToDos(std::string_view host);
-// The same with '_' for every character that has none.
-std::string HostNameToDosLossy(std::string_view host);
-std::string DosNameToHost(std::string_view dos);
-
 // Characters DOS allows in an 8.3 name.
 bool IsShortNameCharacter(std::uint8_t byte);
 // A base of 1-8 and an optional extension of 1-3 such characters; case is not looked at.

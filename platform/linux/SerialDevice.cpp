@@ -14,21 +14,13 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
 
 // Screen texts are CP437; a host path is UTF-8.
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  while (!utf8.empty()) {
-    auto character = TakeUtf8(utf8);
-    auto byte = character ? UnicodeToCp437(*character) : std::nullopt;
-    out.push_back(byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?');
-  }
-  return out;
-}
+std::string ToCp437(std::string_view utf8) { return common::Utf8ToCp437(utf8, '?'); }
 
 std::string GroupOf(const std::string& path) {
   struct stat info {};

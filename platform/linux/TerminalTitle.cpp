@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
@@ -56,12 +56,12 @@ std::string TerminalTitle::Restore() {
 std::string PrintableText(std::string_view utf8) {
   std::string out;
   while (!utf8.empty()) {
-    std::optional<char32_t> character = TakeUtf8(utf8);
+    std::optional<char32_t> character = common::TakeUtf8(utf8);
     bool control = !character || *character < 0x20 || (*character >= 0x7F && *character < 0xA0);
     if (control) {
       out += '?';
     } else {
-      AppendUtf8(out, *character);
+      common::AppendUtf8(out, *character);
     }
   }
   return out;
