@@ -25,6 +25,7 @@ inline constexpr std::uint8_t CtrlZ = 0x1A;
 inline constexpr std::uint8_t Esc = 0x1B;
 inline constexpr std::uint8_t Gs = 0x1D;
 inline constexpr std::uint8_t Sp = 0x20;
+inline constexpr std::uint8_t Del = 0x7F;
 
 struct NamedCode {
   std::uint8_t code;

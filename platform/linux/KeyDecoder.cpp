@@ -4,12 +4,14 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ControlCodes.h"
 #include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
 
-constexpr std::uint8_t Esc = 0x1B;
+using common::ascii::Esc;
+
 // Beyond this a sequence is garbage, not a key still arriving.
 constexpr std::size_t LongestSequence = 32;
 
