@@ -10,7 +10,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/Cp437.h"
 #include "platform/linux/CursesConsole.h"
 #include "platform/linux/HostExit.h"
 #include "platform/linux/HostSettings.h"
@@ -52,9 +51,9 @@ std::string StartDirectory() {
   return cwd ? cwd.get() : ".";
 }
 
-// A line of CP437 text for the terminal after the screen has been given back.
-void PrintAfterScreen(const std::string& cp437) {
-  std::fprintf(stderr, "%s\n", common::Cp437ToUtf8(cp437).c_str());
+// A line for the terminal after the screen has been given back.
+void PrintAfterScreen(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "common/ControlCodes.h"
 #include "common/Cp437.h"
 #include "platform/linux/HostSignals.h"
+#include "platform/linux/PrintableText.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
 #include "platform/posixfile/WriteAll.h"
