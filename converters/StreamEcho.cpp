@@ -1,11 +1,11 @@
-#include "platform/posixfile/StreamEcho.h"
+#include "converters/StreamEcho.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/Cp437.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 StreamEcho::StreamEcho(BufferedWriter& out, bool enabled, EchoForm form)
     : out_(out), enabled_(enabled), form_(form) {
@@ -44,4 +44,4 @@ std::uint8_t StreamEcho::WriteGlyphs(packedtext::IndentedLine line) {
   return 0;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

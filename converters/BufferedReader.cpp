@@ -1,4 +1,4 @@
-#include "platform/posixfile/BufferedReader.h"
+#include "converters/BufferedReader.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 
 #include "common/DosErrors.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 bool BufferedReader::Fill() {
   if (ended_) return false;
@@ -61,4 +61,4 @@ bool BufferedReader::ReadLine(packedtext::Line& line) {
   }
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

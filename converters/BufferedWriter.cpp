@@ -1,14 +1,14 @@
-#include "platform/posixfile/BufferedWriter.h"
+#include "converters/BufferedWriter.h"
 
 #include <cstring>
 
 #include "common/DosErrors.h"
 #include "platform/posixfile/WriteAll.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
-  if (error_ == 0 && WriteAll(fd_, {bytes, size}).count < size) error_ = common::dos::WriteFault;
+  if (error_ == 0 && platform::posixfile::WriteAll(fd_, {bytes, size}).count < size) error_ = common::dos::WriteFault;
   return error_;
 }
 
@@ -30,4 +30,4 @@ std::uint8_t BufferedWriter::Flush() {
   return error_;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

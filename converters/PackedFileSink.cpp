@@ -1,4 +1,4 @@
-#include "platform/posixfile/PackedFileSink.h"
+#include "converters/PackedFileSink.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include "common/DosErrors.h"
 #include "platform/posixfile/WriteAll.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 PackedFileSink::PackedFileSink(BufferedWriter& writer) : writer_(writer) {
   const int flags = ::fcntl(writer.Fd(), F_GETFL);
@@ -20,8 +20,8 @@ std::uint8_t PackedFileSink::WriteBlock(std::span<const std::uint8_t, packedtext
 std::uint8_t PackedFileSink::RewriteFirstBlock(std::span<const std::uint8_t, packedtext::BlockSize> block) {
   if (std::uint8_t error = writer_.Flush(); error != 0) return error;
   if (start_ < 0) return common::dos::DosAccessDenied;
-  if (WriteAllAt(writer_.Fd(), block, start_).count < block.size()) return common::dos::WriteFault;
+  if (platform::posixfile::WriteAllAt(writer_.Fd(), block, start_).count < block.size()) return common::dos::WriteFault;
   return common::dos::DosOk;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters
