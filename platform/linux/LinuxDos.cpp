@@ -76,8 +76,8 @@ DosResult<DosHandle> LinuxDos::OpenOrCreate(std::string_view name, Mode mode) {
   if (std::uint8_t error = drives_.Locate(name, DosDrives::Last::File, false, at); error != DosOk) return {error, 0};
   Entry entry;
   std::uint8_t error = DosOk;
-  DosDevice device = at.leafIsHost ? DosDevice::None : DeviceNamed(at.leaf);
-  if (device != DosDevice::None) {
+  dos::DosDevice device = at.leafIsHost ? dos::DosDevice::None : dos::DeviceNamed(at.leaf);
+  if (device != dos::DosDevice::None) {
     error = OpenDevice(device, entry);
   } else {
     DosDrives::Target target;
@@ -89,15 +89,15 @@ DosResult<DosHandle> LinuxDos::OpenOrCreate(std::string_view name, Mode mode) {
   return {DosOk, *handle};
 }
 
-std::uint8_t LinuxDos::OpenDevice(DosDevice device, Entry& entry) {
+std::uint8_t LinuxDos::OpenDevice(dos::DosDevice device, Entry& entry) {
   switch (device) {
-    case DosDevice::Nul:
+    case dos::DosDevice::Nul:
       entry.kind = Kind::Nul;
       return DosOk;
-    case DosDevice::Console:
+    case dos::DosDevice::Console:
       entry.kind = Kind::Console;
       return DosOk;
-    case DosDevice::Printer: {
+    case dos::DosDevice::Printer: {
       if (printer_ == nullptr) return NotReady;
       if (std::uint8_t error = printer_->OpenJob(entry.job); error != DosOk) return error;
       entry.kind = Kind::Printer;
@@ -229,7 +229,7 @@ std::uint8_t LinuxDos::Close(DosHandle handle) {
 std::uint8_t LinuxDos::Delete(std::string_view name) {
   DosDrives::Location at;
   if (std::uint8_t error = drives_.Locate(name, DosDrives::Last::File, false, at); error != DosOk) return error;
-  if (at.leaf.empty() || (!at.leafIsHost && DeviceNamed(at.leaf) != DosDevice::None)) return DosAccessDenied;
+  if (at.leaf.empty() || (!at.leafIsHost && dos::DeviceNamed(at.leaf) != dos::DosDevice::None)) return DosAccessDenied;
   DosDrives::Target entry;
   if (std::uint8_t error = drives_.FindLeaf(at, entry); error != DosOk) return error;
   if (!entry.exists) return DosFileNotFound;

@@ -1,10 +1,10 @@
-#include "platform/linux/DosNames.h"
+#include "platform/dos/DosNames.h"
 
 #include <cstring>
 
 #include "platform/DosServices.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 namespace {
 
 struct CasePair {
@@ -141,4 +141,4 @@ bool MatchesPattern(std::string_view pattern, std::string_view shortName) {
   return true;
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

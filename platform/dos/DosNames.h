@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::linux_host {
+namespace platform::dos {
 
 // DOS's upper case for file names in code page 437: a-z and the accented
 // letters that have a capital (ü -> Ü 0x9A, ä -> Ä, ö -> Ö, é, å, æ, ç, ñ).
@@ -41,4 +41,4 @@ std::uint8_t ParseDosName(std::string_view name, bool patternLast, ParsedDosName
 // done field by field as DOS does on its 11-byte form.
 bool MatchesPattern(std::string_view pattern, std::string_view shortName);
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

@@ -1,10 +1,10 @@
-#include "platform/linux/DosConsole.h"
+#include "platform/dos/DosConsole.h"
 
 #include <algorithm>
 
 #include "common/ControlCodes.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 
 using namespace common::ascii;
 
@@ -85,4 +85,4 @@ std::uint16_t DosConsole::Read(std::span<std::uint8_t> buffer, bool raw) {
   return static_cast<std::uint16_t>(taken);
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

@@ -1,4 +1,4 @@
-#include "platform/linux/ShortNames.h"
+#include "platform/dos/ShortNames.h"
 
 #include <algorithm>
 #include <map>
@@ -6,9 +6,9 @@
 #include <set>
 
 #include "common/Cp437.h"
-#include "platform/linux/DosNames.h"
+#include "platform/dos/DosNames.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 namespace {
 
 bool CanBeOwnShortName(std::string_view upper) {
@@ -135,4 +135,4 @@ std::string DirectoryNames::CanonicalName(const NamedEntry& entry) {
   return entry.dosName;
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos
