@@ -8,7 +8,7 @@
 namespace common {
 
 // Code page 437 and Unicode, for the screen (every byte a glyph, control codes
-// included) and for host file names.
+// included; NUL draws nothing and so is a blank) and for host file names.
 char32_t Cp437ToUnicode(std::uint8_t byte);
 // The CP437 byte of a character; the control glyphs of 0x01-0x1F and 0x7F
 // map back too. None when the character has no CP437 form.

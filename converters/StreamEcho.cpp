@@ -12,10 +12,9 @@ StreamEcho::StreamEcho(BufferedWriter& out, bool enabled, EchoForm form)
   if (form_ != EchoForm::Glyphs) return;
   std::string utf8;
   for (std::size_t byte = 0; byte < glyphs_.size(); ++byte) {
-    // CP437 draws nothing for NUL; a space keeps the columns where they were.
-    const char32_t glyph = byte == 0 ? U' ' : common::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    // Every byte as its glyph; NUL's is a blank, so the columns stay where they were.
     utf8.clear();
-    common::AppendUtf8(utf8, glyph);
+    common::AppendUtf8(utf8, common::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     Glyph& entry = glyphs_[byte];
     entry.size = static_cast<std::uint8_t>(utf8.size());
     for (std::size_t i = 0; i < utf8.size() && i < entry.utf8.size(); ++i) {

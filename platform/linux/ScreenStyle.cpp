@@ -34,6 +34,6 @@ CellStyle StyleOf(std::uint8_t attribute, int colours) {
   return style;
 }
 
-char32_t CellGlyph(std::uint8_t character) { return character == 0 ? U' ' : common::Cp437ToUnicode(character); }
+char32_t CellGlyph(std::uint8_t character) { return common::Cp437ToUnicode(character); }
 
 }  // namespace platform::linux_host

@@ -41,4 +41,10 @@ INSTANTIATE_TEST_SUITE_P(
 // Control codes are text here, not the glyphs the screen draws for them.
 TEST(Cp437Text, KeepsControlCodesAsTheyAre) { EXPECT_EQ(common::Cp437ToUtf8("a\tb\x01"), "a\tb\x01"); }
 
+// What the screen draws for NUL is a blank, and a blank reads back as a space.
+TEST(Cp437Glyphs, NulIsABlank) {
+  EXPECT_EQ(common::Cp437ToUnicode(0x00), U' ');
+  EXPECT_EQ(common::UnicodeToCp437(U' '), 0x20);
+}
+
 }  // namespace

@@ -66,7 +66,7 @@ std::vector<std::string> ScreenModel::Picture() const {
   std::vector<std::string> rows;
   for (const auto& cells : cells_) {
     std::string text;
-    for (const Cell& cell : cells) common::AppendUtf8(text, cell.byte == 0 ? U' ' : common::Cp437ToUnicode(cell.byte));
+    for (const Cell& cell : cells) common::AppendUtf8(text, common::Cp437ToUnicode(cell.byte));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     rows.push_back(text);
   }
