@@ -53,6 +53,10 @@ short PairOf(const CellStyle& style) {
   return static_cast<short>(1 + (style.foreground + 1) * 9 + (style.background + 1));
 }
 
+// What a terminal that is gone does not take is dropped: there is nothing
+// left to show it on.
+using posixfile::WriteAll;
+
 }  // namespace
 
 CursesConsole::CursesConsole(TextScreen& screen, HostExit& exit) : screen_(screen), exit_(exit) {}
@@ -73,7 +77,7 @@ void CursesConsole::Teletype(std::uint8_t byte) {
 
 void CursesConsole::FlushTeletype() {
   if (teletype_.empty()) return;
-  posixfile::WriteAll(STDOUT_FILENO, teletype_);
+  WriteAll(STDOUT_FILENO, teletype_.data(), teletype_.size());
   teletype_.clear();
 }
 
@@ -96,7 +100,7 @@ bool CursesConsole::OpenTerminal() {
 
 void CursesConsole::Fail(const char* message) {
   FlushTeletype();
-  posixfile::WriteAll(STDERR_FILENO, message);
+  WriteAll(STDERR_FILENO, message, std::strlen(message));
   exit_.Exit(1);
 }
 
@@ -312,8 +316,7 @@ BiosKey CursesConsole::WaitKey() {
   }
 }
 
-// A terminal that is gone has nothing left to show the text on.
-void CursesConsole::WriteOut(const std::string& text) { posixfile::WriteAll(outFd_, text); }
+void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
 
 void CursesConsole::Shutdown() {
   if (shutDown_) return;

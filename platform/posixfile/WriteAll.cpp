@@ -31,8 +31,8 @@ Written WriteAll(int fd, std::span<const std::uint8_t> bytes) {
   });
 }
 
-Written WriteAll(int fd, std::string_view text) {
-  return WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+Written WriteAll(int fd, const char* data, std::size_t size) {
+  return WriteAll(fd, {reinterpret_cast<const std::uint8_t*>(data), size});
 }
 
 Written WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t position) {

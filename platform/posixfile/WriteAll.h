@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 
 namespace platform::posixfile {
 
@@ -19,7 +18,7 @@ struct Written {
 // interrupting signal. Stops at a write that fails (a full non-blocking
 // descriptor fails with EAGAIN) or takes nothing.
 Written WriteAll(int fd, std::span<const std::uint8_t> bytes);
-Written WriteAll(int fd, std::string_view text);
+Written WriteAll(int fd, const char* data, std::size_t size);
 // The same from a file position on; the descriptor's own position stays.
 Written WriteAllAt(int fd, std::span<const std::uint8_t> bytes, off_t position);
 
