@@ -1,10 +1,10 @@
 // asctozeb: plain text to packed ZEB-Lx text.
+#include "converters/ConverterRun.h"
+#include "converters/PackedFileSink.h"
 #include "packedtext/PackText.h"
-#include "platform/posixfile/ConverterRun.h"
-#include "platform/posixfile/PackedFileSink.h"
 
 int main() {
-  using namespace platform::posixfile;
+  using namespace converters;
   return RunConverter({"Welche ASCII-Datei konvertieren: ", "Name der neu zu erstellenden ZEB-Lx-Datei: "},
                       [](ConverterFiles& files) {
                         PackedFileSink packed(files.output);

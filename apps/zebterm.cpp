@@ -11,7 +11,6 @@
 #include <string_view>
 
 #include "common/Stop.h"
-#include "platform/linux/Cp437.h"
 #include "platform/linux/CursesConsole.h"
 #include "platform/linux/HostSettings.h"
 #include "platform/linux/HostSignals.h"
@@ -50,13 +49,6 @@ std::string CommandTail(int argc, char** argv) {
 std::string StartDirectory() {
   std::unique_ptr<char, decltype(&free)> cwd(getcwd(nullptr, 0), &free);
   return cwd ? cwd.get() : ".";
-}
-
-// CP437 text for the terminal after the screen has been given back.
-std::string Utf8Of(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) host::AppendUtf8(text, host::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
 }
 
 // Everything zebterm holds lives in this scope, so it is given back by the
@@ -120,7 +112,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   terminal::Terminal program(
       {console, link, portSettings, commands, keyboard, stop, [&] { printerChannel.OpenPrinter(); }});
   const int code = program.Run(commandTail);
-  if (!uart.FailureReason().empty()) notes += Utf8Of(uart.FailureReason()) + "\n";
+  if (!uart.FailureReason().empty()) notes += uart.FailureReason() + "\n";
   if (!uart.Advice().empty()) notes += uart.Advice() + "\n";
   if (traceFile && !traceFile->IsOpen()) notes += traceFile->Error() + "\n";
   return code;

@@ -6,7 +6,7 @@ namespace common {
 namespace {
 
 constexpr std::array<char32_t, 32> LowGlyphs = {
-    0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 
@@ -22,6 +22,14 @@ constexpr std::array<char32_t, 128> HighGlyphs = {
     0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
     0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The CP437 byte of a character as text; none for control characters.
+std::optional<std::uint8_t> PrintableCp437(std::optional<char32_t> character) {
+  if (!character) return std::nullopt;
+  std::optional<std::uint8_t> byte = UnicodeToCp437(*character);
+  if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
+  return byte;
+}
 
 }  // namespace
 
@@ -78,6 +86,38 @@ std::optional<char32_t> TakeUtf8(std::string_view& text) {
   }
   text.remove_prefix(length);
   return c;
+}
+
+std::string Cp437ToUtf8(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte < 0x80) {
+      out.push_back(c);
+    } else {
+      AppendUtf8(out, Cp437ToUnicode(byte));
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
+  std::string out;
+  while (!utf8.empty()) {
+    const std::optional<std::uint8_t> byte = PrintableCp437(TakeUtf8(utf8));
+    if (!byte) return std::nullopt;
+    out.push_back(static_cast<char>(*byte));
+  }
+  return out;
+}
+
+std::string Utf8ToCp437(std::string_view utf8, char missing) {
+  std::string out;
+  while (!utf8.empty()) {
+    const std::optional<std::uint8_t> byte = PrintableCp437(TakeUtf8(utf8));
+    out.push_back(byte ? static_cast<char>(*byte) : missing);
+  }
+  return out;
 }
 
 }  // namespace common

@@ -38,7 +38,7 @@ SelectionDialog::SelectionDialog(serial::SerialLink& link, terminal::Console& co
     : link_(link), console_(console), dos_(dos) {}
 
 void SelectionDialog::ServeOn(terminal::ExtendedCommands& commands) {
-  commands.Serve(12, "SelectFile", "", [this] { SelectFile(); });
+  commands.Serve(common::CommandCode::SelectFile, "SelectFile", "", [this] { SelectFile(); });
 }
 
 void SelectionDialog::SelectFile() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/ControlCodes.h"
 #include "common/CountedString.h"
 
 namespace packedtext {
@@ -15,12 +16,9 @@ inline constexpr std::size_t RecordSize = 128;
 inline constexpr std::size_t HeaderSize = 8;
 inline constexpr std::size_t LengthFieldOffset = 4;
 
-inline constexpr std::uint8_t Nul = 0x00;  // ends the text
-inline constexpr std::uint8_t Lf = 0x0A;
-inline constexpr std::uint8_t Cr = 0x0D;   // ends a line
-inline constexpr std::uint8_t Dle = 0x10;  // starts an indent code
-inline constexpr std::uint8_t CtrlZ = 0x1A;
-inline constexpr std::uint8_t Sp = 0x20;
+// NUL ends the text, CR ends a line, DLE starts an indent code; a plain
+// text ends at CTRL-Z.
+using namespace common::ascii;
 // The count byte after DLE is the number of leading spaces plus this bias.
 inline constexpr std::uint8_t CountBias = Sp;
 inline constexpr std::size_t MaxIndent = 0xFF - CountBias;

@@ -5,26 +5,12 @@
 #include <string_view>
 
 #include "common/CountedString.h"
+#include "common/DosErrors.h"
 
 namespace platform {
 
-// DOS error numbers as the file commands report them.
-inline constexpr std::uint8_t DosOk = 0;
-inline constexpr std::uint8_t DosFileNotFound = 2;
-inline constexpr std::uint8_t DosPathNotFound = 3;
-inline constexpr std::uint8_t DosTooManyOpenFiles = 4;
-inline constexpr std::uint8_t DosAccessDenied = 5;
-inline constexpr std::uint8_t DosInvalidHandle = 6;
-inline constexpr std::uint8_t DosInvalidDrive = 15;
-inline constexpr std::uint8_t DosNoMoreFiles = 18;
-// A critical error n (what DOS would have asked Abort/Retry/Fail about) fails
-// the call with CriticalErrorBase + n instead of prompting.
-inline constexpr std::uint8_t CriticalErrorBase = 150;
-inline constexpr std::uint8_t CriticalWriteProtect = 0;
-inline constexpr std::uint8_t CriticalNotReady = 2;
-inline constexpr std::uint8_t CriticalWriteFault = 10;
-inline constexpr std::uint8_t CriticalReadFault = 11;
-inline constexpr std::uint8_t CriticalGeneralFailure = 12;
+// The DOS error numbers are every part's that reports them.
+using namespace common::dos;
 
 // Directory entry attribute bits.
 inline constexpr std::uint8_t AttributeReadOnly = 0x01;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "common/ComPorts.h"
+
 namespace serial {
 
 namespace {
@@ -17,10 +19,10 @@ struct SpeedRow {
 };
 
 constexpr std::array<PortRow, 4> Ports = {{
-    {"1", "COM1", 0x3F8},
-    {"2", "COM2", 0x2F8},
-    {"3", "COM3", 0x3E8},
-    {"4", "COM4", 0x2E8},
+    {"1", "COM1", common::ComBaseAddresses[0]},
+    {"2", "COM2", common::ComBaseAddresses[1]},
+    {"3", "COM3", common::ComBaseAddresses[2]},
+    {"4", "COM4", common::ComBaseAddresses[3]},
 }};
 constexpr std::array<SpeedRow, 4> Speeds = {{{"9600", 12}, {"19200", 6}, {"38400", 3}, {"57600", 2}}};
 

@@ -4,12 +4,13 @@
 #include <optional>
 #include <string_view>
 
+#include "common/ComPorts.h"
 #include "common/CountedString.h"
 
 namespace serial {
 
 struct PortSettings {
-  std::uint16_t baseAddress = 0x3F8;
+  std::uint16_t baseAddress = common::ComBaseAddresses[0];
   std::uint16_t divisor = 6;
   common::CountedString<80> portName{"COM1"};
   common::CountedString<80> baudText{"19200"};

@@ -7,24 +7,6 @@
 namespace serial {
 namespace {
 
-std::string_view ControlName(std::uint8_t byte) {
-  switch (byte) {
-    case 0x00: return "NUL";
-    case 0x07: return "BEL";
-    case 0x08: return "BS";
-    case 0x0A: return "LF";
-    case 0x0B: return "VT";
-    case 0x0C: return "FF";
-    case 0x0D: return "CR";
-    case 0x0E: return "SO";
-    case 0x11: return "DC1";
-    case 0x12: return "DC2";
-    case 0x13: return "DC3";
-    case 0x1D: return "GS";
-    default: return {};
-  }
-}
-
 constexpr char Hex[] = "0123456789ABCDEF";
 
 }  // namespace
@@ -72,7 +54,7 @@ std::string_view ProtocolTrace::NextArgumentName() {
 void ProtocolTrace::Received(std::uint8_t byte) {
   bool isCommandCode = codeNext_;
   Start("<-", byte);
-  std::string_view label = inCommand_ ? NextArgumentName() : ControlName(byte);
+  std::string_view label = inCommand_ ? NextArgumentName() : common::ascii::LineCodeName(byte);
   if (isCommandCode) {
     // named by BeginCommand
   } else if (!label.empty()) {

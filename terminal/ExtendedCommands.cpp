@@ -6,19 +6,20 @@
 namespace terminal {
 
 ExtendedCommands::ExtendedCommands(serial::SerialLink& link, Console& console) : link_(link), console_(console) {
-  Serve(0, "ScreenSize", "", [this] { ScreenSize(); });
-  Serve(10, "SetCursor", "col row", [this] { SetCursor(); });
-  Serve(13, "DimText", "", [this] { console_.SetDim(); });
-  Serve(14, "BrightText", "", [this] { console_.SetBright(); });
+  using common::CommandCode;
+  Serve(CommandCode::ScreenSize, "ScreenSize", "", [this] { ScreenSize(); });
+  Serve(CommandCode::SetCursor, "SetCursor", "col row", [this] { SetCursor(); });
+  Serve(CommandCode::DimText, "DimText", "", [this] { console_.SetDim(); });
+  Serve(CommandCode::BrightText, "BrightText", "", [this] { console_.SetBright(); });
 }
 
-void ExtendedCommands::Serve(std::uint8_t code, std::string_view name, std::string_view arguments,
+void ExtendedCommands::Serve(common::CommandCode code, std::string_view name, std::string_view arguments,
                              Handler handler) {
-  if (code < CommandCount) table_[code] = Entry{name, arguments, std::move(handler)};
+  table_[static_cast<std::size_t>(code)] = Entry{name, arguments, std::move(handler)};
 }
 
 const ExtendedCommands::Entry* ExtendedCommands::Find(std::uint8_t code) const {
-  if (code >= CommandCount || !table_[code].handler) return nullptr;
+  if (code >= common::CommandCodeCount || !table_[code].handler) return nullptr;
   return &table_[code];
 }
 

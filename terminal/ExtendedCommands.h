@@ -5,6 +5,8 @@
 #include <functional>
 #include <string_view>
 
+#include "common/CommandCode.h"
+
 namespace serial {
 class SerialLink;
 }
@@ -25,12 +27,12 @@ class ExtendedCommands {
     std::string_view arguments;
     Handler handler;
   };
-  static constexpr int CommandCount = 15;
 
   ExtendedCommands(serial::SerialLink& link, Console& console);
 
-  void Serve(std::uint8_t code, std::string_view name, std::string_view arguments, Handler handler);
-  // The command of a code; null for codes that name no command or are not served.
+  void Serve(common::CommandCode code, std::string_view name, std::string_view arguments, Handler handler);
+  // The command of a received code byte; null for bytes that name no command
+  // or whose command is not served.
   const Entry* Find(std::uint8_t code) const;
   void DispatchExtendedCommand();
 
@@ -40,7 +42,7 @@ class ExtendedCommands {
 
   serial::SerialLink& link_;
   Console& console_;
-  std::array<Entry, CommandCount> table_{};
+  std::array<Entry, common::CommandCodeCount> table_{};
 };
 
 }  // namespace terminal

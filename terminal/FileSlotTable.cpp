@@ -10,13 +10,14 @@ using platform::DosOk;
 FileSlotTable::FileSlotTable(serial::SerialLink& link, platform::DosServices& dos) : link_(link), dos_(dos) {}
 
 void FileSlotTable::ServeOn(ExtendedCommands& commands) {
-  commands.Serve(3, "ReadBlock", "slot block-high block-low", [this] { ReadBlock(); });
-  commands.Serve(4, "WriteBlock", "slot block-high block-low data*", [this] { WriteBlock(); });
-  commands.Serve(5, "OpenFile", "slot length name*", [this] { OpenFile(); });
-  commands.Serve(6, "CreateFile", "slot length name*", [this] { CreateFile(); });
-  commands.Serve(7, "CloseFile", "slot", [this] { CloseFile(); });
-  commands.Serve(8, "EraseFile", "slot", [this] { EraseFile(); });
-  commands.Serve(9, "GetStatus", "", [this] { GetStatus(); });
+  using common::CommandCode;
+  commands.Serve(CommandCode::ReadBlock, "ReadBlock", "slot block-high block-low", [this] { ReadBlock(); });
+  commands.Serve(CommandCode::WriteBlock, "WriteBlock", "slot block-high block-low data*", [this] { WriteBlock(); });
+  commands.Serve(CommandCode::OpenFile, "OpenFile", "slot length name*", [this] { OpenFile(); });
+  commands.Serve(CommandCode::CreateFile, "CreateFile", "slot length name*", [this] { CreateFile(); });
+  commands.Serve(CommandCode::CloseFile, "CloseFile", "slot", [this] { CloseFile(); });
+  commands.Serve(CommandCode::EraseFile, "EraseFile", "slot", [this] { EraseFile(); });
+  commands.Serve(CommandCode::GetStatus, "GetStatus", "", [this] { GetStatus(); });
 }
 
 const FileSlot* FileSlotTable::Slot(std::uint8_t number) const {

@@ -23,7 +23,6 @@ inline constexpr std::uint8_t StatusOk = 0;
 inline constexpr std::uint8_t StatusShortRead = 100;
 inline constexpr std::uint8_t StatusShortWrite = 101;
 inline constexpr std::uint8_t StatusNotOpen = 103;
-inline constexpr std::uint8_t StatusCriticalBase = platform::CriticalErrorBase;
 
 struct FileSlot {
   bool open = false;

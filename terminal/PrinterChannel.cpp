@@ -8,8 +8,6 @@
 namespace terminal {
 namespace {
 constexpr std::string_view PrinterDevice = "LPT1";
-constexpr std::uint8_t PrintByteCode = 1;
-constexpr std::uint8_t PrinterReopenCode = 2;
 }  // namespace
 
 PrinterChannel::PrinterChannel(platform::DosServices& dos, serial::SerialLink& link) : dos_(dos), link_(link) {}
@@ -44,8 +42,8 @@ void PrinterChannel::PrinterReopen() {
 }
 
 void PrinterChannel::ServeOn(ExtendedCommands& commands) {
-  commands.Serve(PrintByteCode, "PrintByte", "byte", [this] { PrintByte(); });
-  commands.Serve(PrinterReopenCode, "PrinterReopen", "", [this] { PrinterReopen(); });
+  commands.Serve(common::CommandCode::PrintByte, "PrintByte", "byte", [this] { PrintByte(); });
+  commands.Serve(common::CommandCode::PrinterReopen, "PrinterReopen", "", [this] { PrinterReopen(); });
 }
 
 }  // namespace terminal

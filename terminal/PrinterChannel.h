@@ -27,7 +27,7 @@ class PrinterChannel {
   // The new handle keeps DOS's default mode, as a fresh open of LPT1 would.
   void PrinterReopen();
 
-  // Plugs PrintByte (1) and PrinterReopen (2) into the command table.
+  // Plugs PrintByte and PrinterReopen into the command table.
   void ServeOn(ExtendedCommands& commands);
 
   bool IsOpen() const { return open_; }

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, 8> Advice = {
 }  // namespace
 
 Terminal::Terminal(Parts parts) : parts_(std::move(parts)) {
-  parts_.commands.Serve(11, "Quit", "", [this] { parts_.stop.Quit(); });
+  parts_.commands.Serve(common::CommandCode::Quit, "Quit", "", [this] { parts_.stop.Quit(); });
 }
 
 int Terminal::Run(std::string_view commandTail) {

@@ -18,6 +18,7 @@
 #include "platform/Uart8250.h"
 #include "platform/linux/KeyboardShiftState.h"
 #include "platform/linux/LinuxUart.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace {
 
@@ -152,13 +153,7 @@ void Burst() {
   Bench bench(keys);
   std::vector<std::uint8_t> data(1 << 20);
   for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 13);
-  std::thread remote([&] {
-    for (std::size_t done = 0; done < data.size();) {
-      ssize_t put = write(bench.pty.master, data.data() + done, data.size() - done);
-      if (put <= 0) return;
-      done += static_cast<std::size_t>(put);
-    }
-  });
+  std::thread remote([&] { platform::posixfile::WriteAll(bench.pty.master, data); });
   auto start = Clock::now();
   std::size_t reads = bench.uart.DeviceReads();
   std::size_t got = 0;

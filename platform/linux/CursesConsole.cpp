@@ -16,10 +16,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/linux/Cp437.h"
+#include "common/ControlCodes.h"
+#include "common/Cp437.h"
 #include "platform/linux/HostSignals.h"
+#include "platform/linux/PrintableText.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
 namespace {
@@ -50,15 +53,9 @@ short PairOf(const CellStyle& style) {
   return static_cast<short>(1 + (style.foreground + 1) * 9 + (style.background + 1));
 }
 
-void WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t written = write(fd, data, size);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // the terminal is gone: nothing left to show it on
-    data += written;
-    size -= static_cast<std::size_t>(written);
-  }
-}
+// What a terminal that is gone does not take is dropped: there is nothing
+// left to show it on.
+using posixfile::WriteAll;
 
 }  // namespace
 
@@ -69,11 +66,11 @@ CursesConsole::~CursesConsole() { Shutdown(); }
 void CursesConsole::Teletype(std::uint8_t byte) {
   if (takenOver_) return;
   switch (byte) {
-    case 0x07: teletype_ += '\a'; break;
-    case 0x08: teletype_ += '\b'; break;
-    case 0x0A: teletype_ += '\n'; break;
-    case 0x0D: teletype_ += '\r'; break;
-    default: AppendUtf8(teletype_, CellGlyph(byte)); return;
+    case common::ascii::Bel:
+    case common::ascii::Bs:
+    case common::ascii::Lf:
+    case common::ascii::Cr: teletype_ += static_cast<char>(byte); break;
+    default: common::AppendUtf8(teletype_, CellGlyph(byte)); return;
   }
   FlushTeletype();
 }
@@ -260,7 +257,7 @@ void CursesConsole::DrawNoticeRow() {
   clrtoeol();
   std::wstring line;
   for (std::string_view rest = lineNotice_; !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
-    if (auto character = TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
+    if (auto character = common::TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
   }
   attron(A_BOLD);
   addnwstr(line.c_str(), static_cast<int>(line.size()));

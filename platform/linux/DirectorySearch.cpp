@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/dos/ShortNames.h"
 #include "platform/linux/LinuxDos.h"
-#include "platform/linux/ShortNames.h"
 
 namespace platform::linux_host {
 namespace {
@@ -64,7 +64,7 @@ std::uint8_t LinuxDos::FindNext(FindRecord& entry) {
 
 void LinuxDos::AddMatch(const DosDrives::Location& at, std::uint8_t searchAttributes, std::string_view name,
                         std::uint8_t attribute, std::uint32_t size) {
-  if ((attribute & SpecialBits & ~searchAttributes) != 0 || !MatchesPattern(at.leaf, name)) return;
+  if ((attribute & SpecialBits & ~searchAttributes) != 0 || !dos::MatchesPattern(at.leaf, name)) return;
   FindRecord record;
   record.attribute = attribute;
   record.size = size;
@@ -77,13 +77,13 @@ void LinuxDos::AddMatch(const DosDrives::Location& at, std::uint8_t searchAttrib
 // what they point to, and only when that lies within the drive.
 std::uint8_t LinuxDos::CollectMatches(DosDrives::Location& at, std::uint8_t attributes) {
   if (attributes == AttributeVolume) return DosOk;  // drives here have no volume label
-  std::optional<DirectoryNames> names;
+  std::optional<dos::DirectoryNames> names;
   if (std::uint8_t error = ReadDirectoryNames(at.walk.Directory(), names); error != DosOk) return error;
   if (!at.directory.empty()) {
     AddMatch(at, attributes, ".", AttributeDirectory, 0);
     AddMatch(at, attributes, "..", AttributeDirectory, 0);
   }
-  for (const NamedEntry& named : names->Entries()) {
+  for (const dos::NamedEntry& named : names->Entries()) {
     std::uint8_t attribute = 0;
     std::uint32_t size = 0;
     bool dotName = named.host.front() == '.';

@@ -8,9 +8,10 @@
 #include <climits>
 #include <filesystem>
 
-#include "platform/linux/DosNames.h"
+#include "common/Cp437.h"
+#include "platform/dos/DosNames.h"
+#include "platform/dos/ShortNames.h"
 #include "platform/linux/ErrnoMapping.h"
-#include "platform/linux/ShortNames.h"
 
 namespace platform::linux_host {
 namespace {
@@ -34,7 +35,7 @@ bool Fits(const std::string& text, DosPath& out) {
 
 }  // namespace
 
-std::uint8_t ReadDirectoryNames(int directory, std::optional<DirectoryNames>& out) {
+std::uint8_t ReadDirectoryNames(int directory, std::optional<dos::DirectoryNames>& out) {
   std::vector<std::string> names;
   if (int error = ListDirectory(directory, names); error != 0) return DosErrorFromErrno(error, IoStep::Read);
   out.emplace(std::move(names));
@@ -96,7 +97,7 @@ std::uint8_t DosDrives::OpenRoot(int drive, UniqueFd& out) const {
   int fd = ::open(drives_[drive].root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     int error = errno;
-    if (error == ENOENT || error == ENOTDIR) return CriticalErrorBase + CriticalNotReady;
+    if (error == ENOENT || error == ENOTDIR) return NotReady;
     return DosErrorFromErrno(error, IoStep::Lookup);
   }
   out = UniqueFd(fd);
@@ -104,8 +105,8 @@ std::uint8_t DosDrives::OpenRoot(int drive, UniqueFd& out) const {
 }
 
 std::uint8_t DosDrives::Locate(std::string_view name, Last last, bool withNames, Location& out) {
-  ParsedDosName parsed;
-  if (std::uint8_t error = ParseDosName(name, last == Last::Pattern, parsed); error != DosOk) return error;
+  dos::ParsedDosName parsed;
+  if (std::uint8_t error = dos::ParseDosName(name, last == Last::Pattern, parsed); error != DosOk) return error;
   int drive = parsed.drive < 0 ? current_ : parsed.drive;
   if (!Mapped(drive)) return DosPathNotFound;
   std::vector<Part> parts;
@@ -141,13 +142,13 @@ std::uint8_t DosDrives::Walk(int drive, const std::vector<Part>& parts, bool wit
   for (const Part& part : parts) {
     std::string host = part.text;
     if (withNames || !part.host) {
-      std::optional<DirectoryNames> names;
+      std::optional<dos::DirectoryNames> names;
       if (std::uint8_t error = ReadDirectoryNames(out.walk.Directory(), names); error != DosOk) return error;
-      const NamedEntry* entry = part.host ? names->FindHost(part.text) : names->Find(part.text);
+      const dos::NamedEntry* entry = part.host ? names->FindHost(part.text) : names->Find(part.text);
       if (entry == nullptr) return DosPathNotFound;
       host = entry->host;
       out.shortNames.push_back(entry->shortName);
-      out.canonical.push_back(DirectoryNames::CanonicalName(*entry));
+      out.canonical.push_back(dos::DirectoryNames::CanonicalName(*entry));
     }
     if (int error = out.walk.Enter(host); error != 0) return DosErrorFromErrno(error, IoStep::Lookup);
     out.directory.push_back(host);
@@ -159,10 +160,10 @@ std::uint8_t DosDrives::FindLeaf(const Location& at, Target& out) {
   if (at.leaf.empty() || at.leafIsHost) {
     out.name = at.leaf.empty() ? std::string(".") : at.leaf;
   } else {
-    std::optional<DirectoryNames> names;
+    std::optional<dos::DirectoryNames> names;
     if (std::uint8_t error = ReadDirectoryNames(at.walk.Directory(), names); error != DosOk) return error;
-    const NamedEntry* entry = names->Find(at.leaf);
-    out.name = entry != nullptr ? entry->host : DosNameToHost(at.leaf);
+    const dos::NamedEntry* entry = names->Find(at.leaf);
+    out.name = entry != nullptr ? entry->host : common::Cp437ToUtf8(at.leaf);
   }
   struct stat status {};
   out.exists = ::fstatat(at.walk.Directory(), out.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
@@ -188,13 +189,13 @@ std::uint8_t DosDrives::TrueName(std::string_view name, DosPath& out) {
   std::vector<std::string> parts = at.canonical;
   if (!at.leaf.empty()) {
     std::string leaf = at.leaf;
-    if (DeviceNamed(leaf) != DosDevice::None) {
-      leaf = DosUpper(leaf);
+    if (dos::DeviceNamed(leaf) != dos::DosDevice::None) {
+      leaf = dos::DosUpper(leaf);
     } else {
-      std::optional<DirectoryNames> names;
+      std::optional<dos::DirectoryNames> names;
       if (std::uint8_t error = ReadDirectoryNames(at.walk.Directory(), names); error != DosOk) return error;
-      const NamedEntry* entry = at.leafIsHost ? names->FindHost(at.leaf) : names->Find(at.leaf);
-      if (entry != nullptr) leaf = DirectoryNames::CanonicalName(*entry);
+      const dos::NamedEntry* entry = at.leafIsHost ? names->FindHost(at.leaf) : names->Find(at.leaf);
+      if (entry != nullptr) leaf = dos::DirectoryNames::CanonicalName(*entry);
     }
     parts.push_back(leaf);
   }
@@ -225,8 +226,8 @@ std::uint8_t DosDrives::ChangeDirectory(std::string_view path) {
   Location at;
   if (std::uint8_t error = Locate(path, Last::Directory, false, at); error != DosOk) return error;
   drives_[at.drive].current = at.directory;
-  ParsedDosName parsed;
-  ParseDosName(path, false, parsed);
+  dos::ParsedDosName parsed;
+  dos::ParseDosName(path, false, parsed);
   if (parsed.drive >= 0) current_ = parsed.drive;
   return DosOk;
 }

@@ -10,9 +10,11 @@
 #include "platform/DosServices.h"
 #include "platform/linux/ConfinedPath.h"
 
-namespace platform::linux_host {
-
+namespace platform::dos {
 class DirectoryNames;
+}
+
+namespace platform::linux_host {
 
 // Drives A-E as host directories, each with its own current directory, and
 // the resolution of DOS names beneath them. Current directories are kept as
@@ -81,6 +83,6 @@ class DosDrives {
 };
 
 // Reads a directory's entries with their DOS names.
-std::uint8_t ReadDirectoryNames(int directory, std::optional<DirectoryNames>& out);
+std::uint8_t ReadDirectoryNames(int directory, std::optional<dos::DirectoryNames>& out);
 
 }  // namespace platform::linux_host

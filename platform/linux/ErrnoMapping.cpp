@@ -7,8 +7,6 @@
 namespace platform::linux_host {
 namespace {
 
-constexpr std::uint8_t Critical(std::uint8_t n) { return static_cast<std::uint8_t>(CriticalErrorBase + n); }
-
 bool IsDeviceGone(int error) {
   switch (error) {
 #ifdef ENOMEDIUM
@@ -31,7 +29,7 @@ bool IsDeviceGone(int error) {
 }  // namespace
 
 std::uint8_t DosErrorFromErrno(int error, IoStep step) {
-  if (IsDeviceGone(error)) return Critical(CriticalNotReady);
+  if (IsDeviceGone(error)) return NotReady;
   switch (error) {
     case 0:
       return DosOk;
@@ -42,18 +40,18 @@ std::uint8_t DosErrorFromErrno(int error, IoStep step) {
       return DosPathNotFound;
     case EINVAL:
       // A name the file system refuses (a FAT stick and a '?').
-      return step == IoStep::Lookup || step == IoStep::File ? DosPathNotFound : Critical(CriticalGeneralFailure);
+      return step == IoStep::Lookup || step == IoStep::File ? DosPathNotFound : GeneralFailure;
     case EMFILE:
     case ENFILE:
       return DosTooManyOpenFiles;
     case EBADF:
       return DosInvalidHandle;
     case EROFS:
-      return Critical(CriticalWriteProtect);
+      return WriteProtected;
     case EIO:
-      if (step == IoStep::Read) return Critical(CriticalReadFault);
-      if (step == IoStep::Write) return Critical(CriticalWriteFault);
-      return Critical(CriticalGeneralFailure);
+      if (step == IoStep::Read) return ReadFault;
+      if (step == IoStep::Write) return WriteFault;
+      return GeneralFailure;
     case EACCES:
     case EPERM:
     case EISDIR:
@@ -72,7 +70,7 @@ std::uint8_t DosErrorFromErrno(int error, IoStep step) {
     case EFBIG:
       return DosAccessDenied;
     default:
-      return Critical(CriticalGeneralFailure);
+      return GeneralFailure;
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/ComPorts.h"
+
 namespace platform::linux_host {
 namespace {
 
@@ -10,8 +12,6 @@ std::optional<std::string> Variable(const std::string& name) {
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
 }
-
-constexpr std::array<unsigned, 4> ComBases = {0x3F8, 0x2F8, 0x3E8, 0x2E8};
 
 }  // namespace
 
@@ -38,8 +38,8 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
 }
 
 const std::string* HostSettings::SerialDeviceAt(unsigned baseAddress) const {
-  for (int i = 0; i < 4; ++i) {
-    if (ComBases[i] == baseAddress) return &serialDevices[i];
+  for (std::size_t i = 0; i < common::ComBaseAddresses.size(); ++i) {
+    if (common::ComBaseAddresses[i] == baseAddress) return &serialDevices[i];
   }
   return nullptr;
 }

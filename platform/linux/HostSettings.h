@@ -21,7 +21,7 @@ struct HostSettings {
 
   // startDirectory is where the program started: drive C unless ZEBTERM_DRIVE_C says otherwise.
   static HostSettings FromEnvironment(const std::string& startDirectory);
-  // The device of a UART base address (0x3F8 COM1, 0x2F8 COM2, 0x3E8 COM3, 0x2E8 COM4).
+  // The device of a COM port's UART base address; none for any other address.
   const std::string* SerialDeviceAt(unsigned baseAddress) const;
 };
 

@@ -4,12 +4,14 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/linux/Cp437.h"
+#include "common/ControlCodes.h"
+#include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
 
-constexpr std::uint8_t Esc = 0x1B;
+using common::ascii::Esc;
+
 // Beyond this a sequence is garbage, not a key still arriving.
 constexpr std::size_t LongestSequence = 32;
 
@@ -124,7 +126,7 @@ DecodedKey CodePointKey(std::size_t length, int code, int modifiers) {
   if ((modifiers & CtrlBit) && ((code >= 'a' && code <= 'z') || (code >= '@' && code <= '_')))
     return KeyOf(length, static_cast<std::uint8_t>(code & 0x1F));
   if (code == 0x7F) return KeyOf(length, 0x08);
-  std::optional<std::uint8_t> byte = UnicodeToCp437(static_cast<char32_t>(code));
+  std::optional<std::uint8_t> byte = common::UnicodeToCp437(static_cast<char32_t>(code));
   return byte ? KeyOf(length, *byte) : SkipOf(length);
 }
 
@@ -222,10 +224,10 @@ DecodedKey Utf8Key(std::span<const std::uint8_t> bytes, bool complete) {
   }
   std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   std::size_t before = text.size();
-  std::optional<char32_t> character = TakeUtf8(text);
+  std::optional<char32_t> character = common::TakeUtf8(text);
   std::size_t used = before - text.size();
   if (!character) return SkipOf(used);
-  std::optional<std::uint8_t> byte = UnicodeToCp437(*character);
+  std::optional<std::uint8_t> byte = common::UnicodeToCp437(*character);
   return byte ? KeyOf(used, *byte) : SkipOf(used);
 }
 

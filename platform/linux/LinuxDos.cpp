@@ -8,14 +8,12 @@
 #include <cerrno>
 
 #include "platform/linux/ErrnoMapping.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
 namespace {
 
 constexpr DosHandle FirstFileHandle = 5;
-constexpr std::uint8_t DosInvalidFunction = 1;
-constexpr std::uint8_t NotReady = CriticalErrorBase + CriticalNotReady;
-constexpr std::uint8_t WriteProtected = CriticalErrorBase + CriticalWriteProtect;
 
 constexpr std::uint16_t DeviceBit = 0x0080;
 constexpr std::uint16_t ConsoleDeviceWord = 0x80D3;  // device, stdin, stdout, special, not at end
@@ -78,8 +76,8 @@ DosResult<DosHandle> LinuxDos::OpenOrCreate(std::string_view name, Mode mode) {
   if (std::uint8_t error = drives_.Locate(name, DosDrives::Last::File, false, at); error != DosOk) return {error, 0};
   Entry entry;
   std::uint8_t error = DosOk;
-  DosDevice device = at.leafIsHost ? DosDevice::None : DeviceNamed(at.leaf);
-  if (device != DosDevice::None) {
+  dos::DosDevice device = at.leafIsHost ? dos::DosDevice::None : dos::DeviceNamed(at.leaf);
+  if (device != dos::DosDevice::None) {
     error = OpenDevice(device, entry);
   } else {
     DosDrives::Target target;
@@ -91,15 +89,15 @@ DosResult<DosHandle> LinuxDos::OpenOrCreate(std::string_view name, Mode mode) {
   return {DosOk, *handle};
 }
 
-std::uint8_t LinuxDos::OpenDevice(DosDevice device, Entry& entry) {
+std::uint8_t LinuxDos::OpenDevice(dos::DosDevice device, Entry& entry) {
   switch (device) {
-    case DosDevice::Nul:
+    case dos::DosDevice::Nul:
       entry.kind = Kind::Nul;
       return DosOk;
-    case DosDevice::Console:
+    case dos::DosDevice::Console:
       entry.kind = Kind::Console;
       return DosOk;
-    case DosDevice::Printer: {
+    case dos::DosDevice::Printer: {
       if (printer_ == nullptr) return NotReady;
       if (std::uint8_t error = printer_->OpenJob(entry.job); error != DosOk) return error;
       entry.kind = Kind::Printer;
@@ -203,19 +201,12 @@ DosResult<std::uint16_t> LinuxDos::Write(DosHandle handle, std::span<const std::
 // A full disk is a short write without an error, as DOS reports it.
 DosResult<std::uint16_t> LinuxDos::WriteFile(Entry& entry, std::span<const std::uint8_t> bytes) {
   if (entry.readOnlyMedium) return {WriteProtected, 0};
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t put = ::write(entry.fd.Get(), bytes.data() + done, bytes.size() - done);
-    if (put == 0) break;
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      if (IsDiskFull(errno)) break;
-      return {DosErrorFromErrno(errno, IoStep::Write), Clamp(done)};
-    }
-    done += static_cast<std::size_t>(put);
-    entry.written = true;
+  const posixfile::Written written = posixfile::WriteAll(entry.fd.Get(), bytes);
+  if (written.count > 0) entry.written = true;
+  if (written.error != 0 && !IsDiskFull(written.error)) {
+    return {DosErrorFromErrno(written.error, IoStep::Write), Clamp(written.count)};
   }
-  return {DosOk, Clamp(done)};
+  return {DosOk, Clamp(written.count)};
 }
 
 // The standard handles stay open: they are the console.
@@ -238,7 +229,7 @@ std::uint8_t LinuxDos::Close(DosHandle handle) {
 std::uint8_t LinuxDos::Delete(std::string_view name) {
   DosDrives::Location at;
   if (std::uint8_t error = drives_.Locate(name, DosDrives::Last::File, false, at); error != DosOk) return error;
-  if (at.leaf.empty() || (!at.leafIsHost && DeviceNamed(at.leaf) != DosDevice::None)) return DosAccessDenied;
+  if (at.leaf.empty() || (!at.leafIsHost && dos::DeviceNamed(at.leaf) != dos::DosDevice::None)) return DosAccessDenied;
   DosDrives::Target entry;
   if (std::uint8_t error = drives_.FindLeaf(at, entry); error != DosOk) return error;
   if (!entry.exists) return DosFileNotFound;

@@ -8,10 +8,10 @@
 
 #include "platform/ConsoleStream.h"
 #include "platform/DosServices.h"
+#include "platform/dos/DosConsole.h"
+#include "platform/dos/DosNames.h"
 #include "platform/linux/ConfinedPath.h"
-#include "platform/linux/DosConsole.h"
 #include "platform/linux/DosDrives.h"
-#include "platform/linux/DosNames.h"
 #include "platform/linux/PrinterDevice.h"
 
 namespace platform::linux_host {
@@ -68,7 +68,7 @@ class LinuxDos : public DosServices {
   enum class Mode { Open, Create };
 
   DosResult<DosHandle> OpenOrCreate(std::string_view name, Mode mode);
-  std::uint8_t OpenDevice(DosDevice device, Entry& entry);
+  std::uint8_t OpenDevice(dos::DosDevice device, Entry& entry);
   std::uint8_t OpenFile(DosDrives::Location& at, const DosDrives::Target& target, Mode mode, Entry& entry);
   std::optional<DosHandle> FreeHandle() const;
   Entry* Find(DosHandle handle);
@@ -78,7 +78,7 @@ class LinuxDos : public DosServices {
   void AddMatch(const DosDrives::Location& at, std::uint8_t searchAttributes, std::string_view name, std::uint8_t attribute, std::uint32_t size);
 
   DosDrives drives_;
-  DosConsole console_;
+  dos::DosConsole console_;
   PrinterDevice* printer_;
   std::array<Entry, HandleCount> handles_;
   std::vector<FindRecord> found_;

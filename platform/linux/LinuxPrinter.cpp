@@ -15,9 +15,6 @@
 namespace platform::linux_host {
 namespace {
 
-constexpr std::uint8_t NotReady = CriticalErrorBase + CriticalNotReady;
-constexpr std::uint8_t WriteFault = CriticalErrorBase + CriticalWriteFault;
-constexpr std::uint8_t GeneralFailure = CriticalErrorBase + CriticalGeneralFailure;
 constexpr int ReapPollMs = 5;
 
 bool UnderDev(const std::string& path) { return path.rfind("/dev/", 0) == 0; }
@@ -33,7 +30,7 @@ std::uint8_t OpenError(int error, bool underDev) {
     case EISDIR:
       return DosAccessDenied;
     case EROFS:
-      return CriticalErrorBase + CriticalWriteProtect;
+      return WriteProtected;
     case ENXIO:  // a FIFO without a reader, or a device without its hardware
     case ENODEV:
     case EBUSY:

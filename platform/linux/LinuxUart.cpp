@@ -24,7 +24,7 @@ void LinuxUart::OpenDevice(std::uint16_t base) {
   const std::string* path = settings_.SerialDeviceAt(base);
   if (path == nullptr) {
     char text[64];
-    std::snprintf(text, sizeof text, "Kein serielles Ger\x84t f\x81r die Portadresse %Xh", base);
+    std::snprintf(text, sizeof text, "Kein serielles Ger\xc3\xa4t f\xc3\xbcr die Portadresse %Xh", base);
     device_.Refuse(text);
     return;
   }

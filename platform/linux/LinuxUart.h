@@ -68,7 +68,7 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   void OnLineNotice(std::function<void(std::string_view)> notice) { outage_.OnNotice(std::move(notice)); }
 
   // Why the serial device could not be opened or stopped working: one German
-  // line of CP437 text, empty while all is well.
+  // line of UTF-8 text, empty while all is well.
   const std::string& FailureReason() const { return device_.Reason(); }
   // Advice for the end of the session, in one German line of UTF-8 text; empty when there is none.
   const std::string& Advice() const { return device_.Advice(); }

@@ -8,25 +8,23 @@
 
 #include "platform/DosServices.h"
 #include "platform/linux/HostSignals.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
-namespace {
-constexpr std::uint8_t CriticalPaperOut = 9;
-}
 
 std::uint8_t PrinterWriteError(int error) {
   switch (error) {
     case ENOSPC:  // what the lp drivers report for paper out, and a full disk
     case EDQUOT:
-      return CriticalErrorBase + CriticalPaperOut;
+      return PaperOut;
     case EIO:
     case EPIPE:  // the print command has ended
-      return CriticalErrorBase + CriticalWriteFault;
+      return WriteFault;
     case ENODEV:
     case ENXIO:  // unplugged
-      return CriticalErrorBase + CriticalNotReady;
+      return NotReady;
     default:
-      return CriticalErrorBase + CriticalGeneralFailure;
+      return GeneralFailure;
   }
 }
 
@@ -54,18 +52,17 @@ std::uint8_t PrinterWait::WriteAll(int fd, std::span<const std::uint8_t> bytes) 
   bool watchWake = true;
   bool toldReady = false;
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written > 0) {
-      bytes = bytes.subspan(static_cast<std::size_t>(written));
-      toldReady = false;
-      continue;
+    const posixfile::Written written = posixfile::WriteAll(fd, bytes);
+    bytes = bytes.subspan(written.count);
+    if (bytes.empty()) break;
+    if (written.count > 0) toldReady = false;
+    if (written.error != 0 && written.error != EAGAIN && written.error != EWOULDBLOCK) {
+      return PrinterWriteError(written.error);
     }
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return PrinterWriteError(errno);
     // A device without a poll of its own always reads as ready: then wait
     // the slice out instead of spinning.
     toldReady = Slice(toldReady ? -1 : fd, POLLOUT, watchWake);
-    if (StopIfAsked()) return CriticalErrorBase + CriticalWriteFault;
+    if (StopIfAsked()) return WriteFault;
   }
   return DosOk;
 }

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
@@ -34,6 +34,6 @@ CellStyle StyleOf(std::uint8_t attribute, int colours) {
   return style;
 }
 
-char32_t CellGlyph(std::uint8_t character) { return character == 0 ? U' ' : Cp437ToUnicode(character); }
+char32_t CellGlyph(std::uint8_t character) { return common::Cp437ToUnicode(character); }
 
 }  // namespace platform::linux_host

@@ -1,6 +1,6 @@
 #include "platform/linux/ScreenText.h"
 
-#include "platform/linux/Cp437.h"
+#include "common/Cp437.h"
 #include "platform/linux/ScreenStyle.h"
 
 namespace platform::linux_host {
@@ -45,7 +45,7 @@ std::string ScreenAsText(const TextScreen& screen, int colours) {
       CellStyle style = StyleOf(row[c].attribute, colours);
       if (style != current) AppendSgr(out, style);
       current = style;
-      AppendUtf8(out, CellGlyph(row[c].character));
+      common::AppendUtf8(out, CellGlyph(row[c].character));
     }
     if (current != plain) out += "\x1b[0m";
     out += "\r\n";

@@ -16,21 +16,10 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/linux/Cp437.h"
+#include "platform/linux/PrintableText.h"
 
 namespace platform::linux_host {
 namespace {
-
-// Screen texts are CP437; a host path is UTF-8.
-std::string ToCp437(std::string_view utf8) {
-  std::string out;
-  while (!utf8.empty()) {
-    auto character = TakeUtf8(utf8);
-    auto byte = character ? UnicodeToCp437(*character) : std::nullopt;
-    out.push_back(byte && *byte >= 0x20 ? static_cast<char>(*byte) : '?');
-  }
-  return out;
-}
 
 std::string GroupOf(const std::string& path) {
   struct stat info {};
@@ -51,18 +40,19 @@ std::string OpenFailure(const std::string& path, const std::string& name, int co
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return "Serielles Ger\x84t " + name + " nicht gefunden: ZEBTERM_COM" + std::to_string(comNumber) +
-             " und den Adapter pr\x81" "fen";
+      return "Serielles Ger\xc3\xa4t " + name + " nicht gefunden: ZEBTERM_COM" + std::to_string(comNumber) +
+             " und den Adapter pr\xc3\xbc" "fen";
     case EACCES:
     case EPERM:
-      return "Kein Zugriff auf " + name + ": Mitgliedschaft in der Gruppe " + ToCp437(GroupOf(path)) + " n\x94tig";
+      return "Kein Zugriff auf " + name + ": Mitgliedschaft in der Gruppe " + PrintableText(GroupOf(path)) +
+             " n\xc3\xb6tig";
     case EBUSY:
     case EWOULDBLOCK:
       return name + " ist belegt: ein anderes Programm benutzt es";
     case ENOTTY:
-      return name + " ist kein serielles Ger\x84t";
+      return name + " ist kein serielles Ger\xc3\xa4t";
     default:
-      return name + " l\x84sst sich nicht \x94" "ffnen: " + std::strerror(error);
+      return name + " l\xc3\xa4sst sich nicht \xc3\xb6" "ffnen: " + PrintableText(std::strerror(error));
   }
 }
 
@@ -162,7 +152,7 @@ void SerialDevice::Release() {
   fd_ = -1;
 }
 
-std::string SerialDevice::DeviceName() const { return ToCp437(path_); }
+std::string SerialDevice::DeviceName() const { return PrintableText(path_); }
 
 bool SerialDevice::Open(const std::string& path, int comNumber) {
   path_ = path;
@@ -267,8 +257,8 @@ void SerialDevice::Failed(int error) {
   Release();
   lost_ = true;
   lostCause_ = CauseOf(error);
-  reason_ = "Serielles Ger\x84t " + DeviceName() + " ausgefallen: " +
-            (lostCause_.empty() ? std::string("Ger\x84t getrennt") : ToCp437(lostCause_));
+  reason_ = "Serielles Ger\xc3\xa4t " + DeviceName() + " ausgefallen: " +
+            (lostCause_.empty() ? std::string("Ger\xc3\xa4t getrennt") : PrintableText(lostCause_));
 }
 
 }  // namespace platform::linux_host

@@ -35,7 +35,7 @@ class SerialDevice {
   bool Usable() const { return fd_ >= 0; }
   int Fd() const { return fd_; }
   const std::string& Path() const { return path_; }
-  // Why the device cannot be used, in one German line of CP437 text; empty while it works.
+  // Why the device cannot be used, in one German line of UTF-8 text; empty while it works.
   const std::string& Reason() const { return reason_; }
   // Something the user may want to change, in one German line of UTF-8 text
   // for the end of the session (a driver that refused low latency); empty when there is none.

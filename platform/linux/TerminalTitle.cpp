@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "platform/linux/Cp437.h"
+#include "platform/linux/PrintableText.h"
 
 namespace platform::linux_host {
 namespace {
@@ -51,20 +51,6 @@ std::string TerminalTitle::Restore() {
   if (!shown_) return {};
   shown_ = false;
   return start_ + "zebterm" + end_ + std::string(PopTitle);
-}
-
-std::string PrintableText(std::string_view utf8) {
-  std::string out;
-  while (!utf8.empty()) {
-    std::optional<char32_t> character = TakeUtf8(utf8);
-    bool control = !character || *character < 0x20 || (*character >= 0x7F && *character < 0xA0);
-    if (control) {
-      out += '?';
-    } else {
-      AppendUtf8(out, *character);
-    }
-  }
-  return out;
 }
 
 }  // namespace platform::linux_host

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/linux/PrintableText.h"
 #include "platform/linux/TerminalTitle.h"
 
 namespace {

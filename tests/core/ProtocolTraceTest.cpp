@@ -34,7 +34,7 @@ TEST(ProtocolTrace, StarredArgumentCoversTheRest) {
   RecordingSink sink;
   serial::ProtocolTrace trace(sink);
   rig.link.SetTrace(&trace);
-  rig.commands.Serve(4, "WriteBlock", "slot data*", [&] {
+  rig.commands.Serve(common::CommandCode::WriteBlock, "WriteBlock", "slot data*", [&] {
     for (int i = 0; i < 3; ++i) rig.link.ReceiveByte();
   });
   rig.Play({0x11, 4, 1, 2, 3, 0x11});

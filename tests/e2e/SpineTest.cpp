@@ -93,8 +93,7 @@ TEST_F(Spine, EveryByteThatIsNoControlCodeShowsItsCp437Glyph) {
       rows[row] = "[";
     }
     sent += byte;
-    char32_t glyph = common::Cp437ToUnicode(static_cast<std::uint8_t>(b));
-    common::AppendUtf8(rows[row], glyph == 0 ? U' ' : glyph);
+    common::AppendUtf8(rows[row], common::Cp437ToUnicode(static_cast<std::uint8_t>(b)));
     if (++inRow == 60 || b == 255) {
       sent += "]\r\n";
       rows[row++] += "]";

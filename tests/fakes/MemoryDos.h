@@ -26,7 +26,7 @@ class MemoryDos : public platform::DosServices {
 
   static constexpr std::uint32_t DefaultCapacity = 100'000'000;
   static constexpr platform::DosHandle FirstFileHandle = 5;  // 0 to 4 are DOS's own
-  static constexpr std::uint8_t NotReady = platform::CriticalErrorBase + platform::CriticalNotReady;
+  static constexpr std::uint8_t NotReady = platform::NotReady;
 
   // Drive C exists, is empty and is current.
   MemoryDos() { AddDrive('C'); }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/ControlCodes.h"
 #include "platform/DosServices.h"
 #include "terminal/FileSlotTable.h"
 #include "tests/fakes/MemoryDos.h"
@@ -17,8 +18,6 @@ namespace fakes {
 // so the same tests can run on any implementation of it; `memory` is there
 // for what only the fake can arrange (read-only files, a full disk, faults).
 struct FileSlotRig {
-  static constexpr std::uint8_t Dc1 = 0x11;
-
   MemoryDos memory;
   platform::DosServices& dos;
   TerminalRig rig;
@@ -33,7 +32,7 @@ struct FileSlotRig {
   // Plays one command (the bytes after DC1) and returns what the PC sent.
   std::vector<std::uint8_t> Command(std::vector<std::uint8_t> bytes) {
     rig.uart.ClearRecords();
-    bytes.insert(bytes.begin(), Dc1);
+    bytes.insert(bytes.begin(), common::ascii::Dc1);
     rig.Play(bytes);
     return rig.uart.Transmitted();
   }

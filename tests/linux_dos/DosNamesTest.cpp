@@ -1,12 +1,7 @@
 #include "DosFixture.h"
-#include "platform/linux/DosNames.h"
-#include "platform/linux/ShortNames.h"
 
 namespace dostest {
 namespace {
-
-using platform::linux_host::DirectoryNames;
-using platform::linux_host::MatchesPattern;
 
 // name -> attribute of every entry a search lists.
 std::vector<std::pair<std::string, int>> List(LinuxDos& d, std::string_view pattern, std::uint8_t attributes) {
@@ -105,35 +100,6 @@ TEST_F(DosTest, EveryListedEntryOpensByItsListedName) {
     contents.insert(text);
   }
   EXPECT_EQ(contents.size(), names.size());
-}
-
-TEST(DosNames, PatternsMatchAsDosDoes) {
-  struct Case {
-    const char* pattern;
-    const char* name;
-    bool matches;
-  } cases[] = {
-      {"*.*", "BRIEF.TXT", true}, {"*.*", "README", true},    {"*.*", "..", true},
-      {"*", "README", true},      {"*", "BRIEF.TXT", false},  {"*.TXT", "brief.txt", true},
-      {"B?.*", "BX.DOC", true},   {"B?.*", "BXY.DOC", false}, {"BRIEF.TXT", "BRIEF.TXT", true},
-      {"BR*X.TXT", "BRIEF.TXT", true},  // everything after * in a field is ignored
-      {"*.", "README", true},     {"*.", "A.B", false},       {"????????.???", "A", true},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MatchesPattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
-}
-
-TEST(DosNames, AliasesDependOnlyOnTheDirectorysContent) {
-  std::vector<std::string> names = {"zeta long name.txt", "alpha long name.txt", "beta long name.txt", "ALPHAL~1.TXT"};
-  DirectoryNames forward(names);
-  std::vector<std::string> reversed(names.rbegin(), names.rend());
-  DirectoryNames backward(reversed);
-  std::set<std::string> seen;
-  for (const auto& entry : forward.Entries()) {
-    EXPECT_EQ(backward.FindHost(entry.host)->shortName, entry.shortName);
-    EXPECT_TRUE(seen.insert(entry.shortName).second) << entry.shortName;
-  }
-  EXPECT_EQ(forward.FindHost("ALPHAL~1.TXT")->shortName, "ALPHAL~1.TXT");
-  EXPECT_EQ(forward.FindHost("alpha long name.txt")->shortName, "ALPHAL~2.TXT");
 }
 
 }  // namespace

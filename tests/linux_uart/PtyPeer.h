@@ -17,6 +17,7 @@
 #include "common/Stop.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/Uart8250.h"
+#include "platform/posixfile/WriteAll.h"
 
 namespace linux_uart_test {
 
@@ -40,14 +41,7 @@ class PtyPeer {
     master_ = -1;
   }
 
-  void Write(const std::vector<std::uint8_t>& bytes) const {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      ssize_t put = write(master_, bytes.data() + done, bytes.size() - done);
-      if (put <= 0) return;
-      done += static_cast<std::size_t>(put);
-    }
-  }
+  void Write(const std::vector<std::uint8_t>& bytes) const { platform::posixfile::WriteAll(master_, bytes); }
   // Up to count bytes, waiting at most timeout for each next one.
   std::vector<std::uint8_t> Read(std::size_t count, std::chrono::milliseconds timeout = 1000ms) const {
     std::vector<std::uint8_t> bytes;

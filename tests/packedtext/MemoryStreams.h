@@ -8,14 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "common/DosErrors.h"
 #include "packedtext/ByteStreams.h"
 #include "packedtext/PackedSink.h"
 
 namespace packedtext::testing {
 
 constexpr std::size_t Never = std::numeric_limits<std::size_t>::max();
-constexpr std::uint8_t ReadFault = 161;
-constexpr std::uint8_t WriteFault = 160;
+using common::dos::ReadFault;
+using common::dos::WriteFault;
 
 // Bytes from a string; with failAt, the read that would pass that offset
 // delivers the bytes before it and fails.

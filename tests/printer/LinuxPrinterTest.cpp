@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 using platform::linux_host::LinuxPrinter;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t NotReady = platform::CriticalErrorBase + platform::CriticalNotReady;
-constexpr std::uint8_t WriteFault = platform::CriticalErrorBase + platform::CriticalWriteFault;
+using platform::NotReady;
+using platform::WriteFault;
 
 std::string Slurp(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -156,7 +156,7 @@ TEST_F(LinuxPrinterTest, ADeviceNodeIsWrittenAsItIsAndItsErrorsMapToDosCodes) {
   int job = -1;
   ASSERT_EQ(full->OpenJob(job), platform::DosOk);
   const std::uint8_t byte = 'x';
-  EXPECT_EQ(full->WriteJob(job, std::span(&byte, 1)), platform::CriticalErrorBase + 9);
+  EXPECT_EQ(full->WriteJob(job, std::span(&byte, 1)), platform::PaperOut);
   EXPECT_EQ(full->CloseJob(job), platform::DosOk);
   EXPECT_EQ(full->WriteJob(job, std::span(&byte, 1)), platform::DosInvalidHandle);
 }

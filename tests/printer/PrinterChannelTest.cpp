@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/ControlCodes.h"
 #include "platform/TextScreen.h"
 #include "serial/PortSettings.h"
 #include "serial/SerialLink.h"
@@ -18,7 +19,7 @@ using fakes::FakePrinterDos;
 using Op = FakePrinterDos::Op;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t Dc1 = 0x11;
+using common::ascii::Dc1;
 
 // The terminal wired as zebterm wires it, with the printer on a fake DOS.
 struct PrinterRig {
@@ -108,7 +109,7 @@ TEST(PrintByte, FailingWritesAreDroppedAndTouchNothingElse) {
   PrinterRig rig;
   rig.printer.OpenPrinter();
   rig.dos.calls.clear();
-  rig.dos.writeError = platform::CriticalErrorBase + 9;  // out of paper
+  rig.dos.writeError = platform::PaperOut;
   rig.Play({Dc1, 1, 'x', 'A', Dc1, 1, 'y', 'B', Dc1, 0});
   EXPECT_EQ(rig.dos.Ops(), (std::vector<Op>{Op::Write, Op::Write}));
   EXPECT_EQ(rig.dos.Writes(), (std::vector<Bytes>{{'x'}, {'y'}}));
@@ -119,7 +120,7 @@ TEST(PrintByte, FailingWritesAreDroppedAndTouchNothingElse) {
 
 TEST(PrinterReopen, AfterAFailedStartupOpenThePrinterComesBack) {
   PrinterRig rig;
-  rig.dos.createErrors = {platform::CriticalErrorBase + 2};
+  rig.dos.createErrors = {platform::NotReady};
   rig.printer.OpenPrinter();
   EXPECT_FALSE(rig.printer.IsOpen());
   EXPECT_EQ(rig.dos.Ops(), (std::vector<Op>{Op::Create}));

@@ -3,42 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/ControlCodes.h"
-
-// The bytes of the line as the remote system uses them.
+// What the remote system knows of the line besides its control and command codes.
 namespace sim::protocol {
-
-using common::ascii::Bel;
-using common::ascii::Bs;
-using common::ascii::Lf;
-using common::ascii::Vt;
-using common::ascii::Ff;
-using common::ascii::Cr;
-using common::ascii::So;
-using common::ascii::Dc1;
-using common::ascii::Dc2;
-using common::ascii::Dc3;
-using common::ascii::Esc;
-using common::ascii::Gs;
-
-// Command codes that follow DC1.
-enum class Command : std::uint8_t {
-  ScreenSize = 0,
-  PrintByte = 1,
-  PrinterReopen = 2,
-  ReadBlock = 3,
-  WriteBlock = 4,
-  OpenFile = 5,
-  CreateFile = 6,
-  CloseFile = 7,
-  EraseFile = 8,
-  GetStatus = 9,
-  SetCursor = 10,
-  Quit = 11,
-  SelectFile = 12,
-  DimText = 13,
-  BrightText = 14,
-};
 
 inline constexpr std::size_t BlockSize = 512;
 // The terminal sends this byte as soon as its file dialog has cleared the screen.

@@ -17,7 +17,7 @@ bool RemotePeer::AnswerHandshake(Millis timeout, std::uint8_t answer) {
     auto left = std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
     auto byte = line_.ReceiveByte(std::max(left, Millis(0)));
     if (!byte) return false;
-    if (*byte == protocol::Cr) break;
+    if (*byte == common::ascii::Cr) break;
   }
   line_.TakeWaiting();
   if (!Byte(answer)) return false;
@@ -29,7 +29,7 @@ bool RemotePeer::AnswerHandshake(Millis timeout, std::uint8_t answer) {
 
 int RemotePeer::CountHandshakeCarriageReturns(Millis quiet, Millis limit) {
   auto bytes = line_.ReceiveUntilQuiet(quiet, limit);
-  return static_cast<int>(std::count(bytes.begin(), bytes.end(), protocol::Cr));
+  return static_cast<int>(std::count(bytes.begin(), bytes.end(), common::ascii::Cr));
 }
 
 bool RemotePeer::Send(std::span<const std::uint8_t> bytes) { return line_.Send(bytes, SendTimeout); }
@@ -39,13 +39,13 @@ bool RemotePeer::Text(std::string_view bytes) {
 }
 
 bool RemotePeer::Command(std::uint8_t code, std::span<const std::uint8_t> arguments) {
-  Bytes bytes{protocol::Dc1, code};
+  Bytes bytes{common::ascii::Dc1, code};
   bytes.insert(bytes.end(), arguments.begin(), arguments.end());
   return Send(bytes);
 }
 
 std::optional<ScreenExtent> RemotePeer::ScreenSize(Millis timeout) {
-  if (!Command(protocol::Command::ScreenSize)) return std::nullopt;
+  if (!Command(common::CommandCode::ScreenSize)) return std::nullopt;
   auto reply = line_.Receive(2, timeout);
   if (reply.size() != 2) return std::nullopt;
   return ScreenExtent{reply[0], reply[1]};
@@ -53,12 +53,12 @@ std::optional<ScreenExtent> RemotePeer::ScreenSize(Millis timeout) {
 
 bool RemotePeer::SetCursor(std::uint8_t column, std::uint8_t row) {
   const std::uint8_t position[] = {column, row};
-  return Command(protocol::Command::SetCursor, position);
+  return Command(common::CommandCode::SetCursor, position);
 }
 
 std::optional<Block> RemotePeer::ReadBlock(std::uint8_t slot, std::uint16_t block, Millis timeout) {
   const std::uint8_t arguments[] = {slot, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
-  if (!Command(protocol::Command::ReadBlock, arguments)) return std::nullopt;
+  if (!Command(common::CommandCode::ReadBlock, arguments)) return std::nullopt;
   auto reply = line_.Receive(protocol::BlockSize, timeout);
   if (reply.size() != protocol::BlockSize) return std::nullopt;
   Block data;
@@ -69,10 +69,10 @@ std::optional<Block> RemotePeer::ReadBlock(std::uint8_t slot, std::uint16_t bloc
 bool RemotePeer::WriteBlock(std::uint8_t slot, std::uint16_t block, const Block& data) {
   Bytes arguments{slot, static_cast<std::uint8_t>(block >> 8), static_cast<std::uint8_t>(block)};
   arguments.insert(arguments.end(), data.begin(), data.end());
-  return Command(protocol::Command::WriteBlock, arguments);
+  return Command(common::CommandCode::WriteBlock, arguments);
 }
 
-bool RemotePeer::Named(protocol::Command code, std::uint8_t slot, std::string_view name) {
+bool RemotePeer::Named(common::CommandCode code, std::uint8_t slot, std::string_view name) {
   if (name.size() > 255) return false;
   Bytes arguments{slot, static_cast<std::uint8_t>(name.size())};
   arguments.insert(arguments.end(), name.begin(), name.end());
@@ -80,12 +80,12 @@ bool RemotePeer::Named(protocol::Command code, std::uint8_t slot, std::string_vi
 }
 
 std::optional<std::uint8_t> RemotePeer::GetStatus(Millis timeout) {
-  if (!Command(protocol::Command::GetStatus)) return std::nullopt;
+  if (!Command(common::CommandCode::GetStatus)) return std::nullopt;
   return line_.ReceiveByte(timeout);
 }
 
 bool RemotePeer::BeginSelectFile(Millis timeout) {
-  if (!Command(protocol::Command::SelectFile)) return false;
+  if (!Command(common::CommandCode::SelectFile)) return false;
   return line_.ReceiveByte(timeout) == protocol::SelectFileStarted;
 }
 
@@ -103,7 +103,7 @@ std::optional<std::string> RemotePeer::SelectFile(Millis timeout) {
 }
 
 std::optional<std::uint8_t> RemotePeer::KeyPoll(Millis timeout) {
-  if (!Byte(protocol::Dc2)) return std::nullopt;
+  if (!Byte(common::ascii::Dc2)) return std::nullopt;
   return line_.ReceiveByte(timeout);
 }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/CommandCode.h"
+#include "common/ControlCodes.h"
 #include "tools/sim/AdapterLine.h"
 #include "tools/sim/Protocol.h"
 #include "tools/sim/PtyLine.h"
@@ -42,7 +44,7 @@ class RemotePeer {
   // with `answer`; carriage returns of attempts made before the answer
   // arrived are taken off the line, so the first reply byte of a later
   // command is never mistaken. True when a carriage return came in time.
-  bool AnswerHandshake(Millis timeout, std::uint8_t answer = protocol::Cr);
+  bool AnswerHandshake(Millis timeout, std::uint8_t answer = common::ascii::Cr);
   // Stays silent and counts what the terminal sends until the line has been
   // quiet for `quiet` (the terminal gave up), at most for `limit`.
   int CountHandshakeCarriageReturns(Millis quiet, Millis limit);
@@ -51,27 +53,27 @@ class RemotePeer {
   bool Send(std::span<const std::uint8_t> bytes);
   bool Text(std::string_view bytes);
   bool LineEnd() { return Text("\r\n"); }
-  bool Bell() { return Byte(protocol::Bel); }
-  bool ClearToEndOfScreen() { return Byte(protocol::Vt); }
-  bool ClearScreen() { return Byte(protocol::Ff); }
-  bool End() { return Byte(protocol::So); }
-  bool ClearToEndOfLine() { return Byte(protocol::Gs); }
+  bool Bell() { return Byte(common::ascii::Bel); }
+  bool ClearToEndOfScreen() { return Byte(common::ascii::Vt); }
+  bool ClearScreen() { return Byte(common::ascii::Ff); }
+  bool End() { return Byte(common::ascii::So); }
+  bool ClearToEndOfLine() { return Byte(common::ascii::Gs); }
 
   // Extended commands.
   std::optional<ScreenExtent> ScreenSize(Millis timeout = ReplyTimeout);
   bool SetCursor(std::uint8_t column, std::uint8_t row);  // counted from 0
-  bool Quit() { return Command(protocol::Command::Quit); }
-  bool DimText() { return Command(protocol::Command::DimText); }
-  bool BrightText() { return Command(protocol::Command::BrightText); }
-  bool PrintByte(std::uint8_t byte) { return Command(protocol::Command::PrintByte, {&byte, 1}); }
-  bool PrinterReopen() { return Command(protocol::Command::PrinterReopen); }
+  bool Quit() { return Command(common::CommandCode::Quit); }
+  bool DimText() { return Command(common::CommandCode::DimText); }
+  bool BrightText() { return Command(common::CommandCode::BrightText); }
+  bool PrintByte(std::uint8_t byte) { return Command(common::CommandCode::PrintByte, {&byte, 1}); }
+  bool PrinterReopen() { return Command(common::CommandCode::PrinterReopen); }
   std::optional<Block> ReadBlock(std::uint8_t slot, std::uint16_t block, Millis timeout = ReplyTimeout);
   bool WriteBlock(std::uint8_t slot, std::uint16_t block, const Block& data);
   // Names of up to 255 bytes; a longer one is not sent at all.
-  bool OpenFile(std::uint8_t slot, std::string_view name) { return Named(protocol::Command::OpenFile, slot, name); }
-  bool CreateFile(std::uint8_t slot, std::string_view name) { return Named(protocol::Command::CreateFile, slot, name); }
-  bool CloseFile(std::uint8_t slot) { return Command(protocol::Command::CloseFile, {&slot, 1}); }
-  bool EraseFile(std::uint8_t slot) { return Command(protocol::Command::EraseFile, {&slot, 1}); }
+  bool OpenFile(std::uint8_t slot, std::string_view name) { return Named(common::CommandCode::OpenFile, slot, name); }
+  bool CreateFile(std::uint8_t slot, std::string_view name) { return Named(common::CommandCode::CreateFile, slot, name); }
+  bool CloseFile(std::uint8_t slot) { return Command(common::CommandCode::CloseFile, {&slot, 1}); }
+  bool EraseFile(std::uint8_t slot) { return Command(common::CommandCode::EraseFile, {&slot, 1}); }
   std::optional<std::uint8_t> GetStatus(Millis timeout = ReplyTimeout);
   // The file dialog in two steps, since the user takes their time between
   // them: the byte 1 once the dialog has cleared the screen, then the path
@@ -81,14 +83,14 @@ class RemotePeer {
   std::optional<std::string> SelectFile(Millis timeout);
   // Any code, with its arguments, for codes that name no command.
   bool Command(std::uint8_t code, std::span<const std::uint8_t> arguments = {});
-  bool Command(protocol::Command code, std::span<const std::uint8_t> arguments = {}) {
+  bool Command(common::CommandCode code, std::span<const std::uint8_t> arguments = {}) {
     return Command(static_cast<std::uint8_t>(code), arguments);
   }
 
   // The keyboard: DC2 asks whether a key waits (1 or 0), DC3 for one key.
   std::optional<std::uint8_t> KeyPoll(Millis timeout = ReplyTimeout);
   std::optional<std::uint8_t> KeyRequest(Millis timeout);
-  bool RequestKey() { return Byte(protocol::Dc3); }
+  bool RequestKey() { return Byte(common::ascii::Dc3); }
 
   // A reply byte of a request sent before, or anything the terminal sends unasked.
   std::optional<std::uint8_t> ReceiveByte(Millis timeout) { return line_.ReceiveByte(timeout); }
@@ -96,7 +98,7 @@ class RemotePeer {
 
  private:
   bool Byte(std::uint8_t byte) { return Send({&byte, 1}); }
-  bool Named(protocol::Command code, std::uint8_t slot, std::string_view name);
+  bool Named(common::CommandCode code, std::uint8_t slot, std::string_view name);
 
   PtyLine line_;
 };

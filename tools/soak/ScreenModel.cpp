@@ -1,18 +1,19 @@
 #include "tools/soak/ScreenModel.h"
 
+#include "common/ControlCodes.h"
 #include "common/Cp437.h"
 
 namespace soak {
 
 void ScreenModel::Write(std::uint8_t byte) {
   switch (byte) {
-    case 0x08:
+    case common::ascii::Bs:
       if (column_ > 1) --column_;
       return;
-    case 0x0D:
+    case common::ascii::Cr:
       column_ = 1;
       return;
-    case 0x0A:
+    case common::ascii::Lf:
       LineFeed();
       return;
     default:
@@ -65,7 +66,7 @@ std::vector<std::string> ScreenModel::Picture() const {
   std::vector<std::string> rows;
   for (const auto& cells : cells_) {
     std::string text;
-    for (const Cell& cell : cells) common::AppendUtf8(text, cell.byte == 0 ? U' ' : common::Cp437ToUnicode(cell.byte));
+    for (const Cell& cell : cells) common::AppendUtf8(text, common::Cp437ToUnicode(cell.byte));
     while (!text.empty() && text.back() == ' ') text.pop_back();
     rows.push_back(text);
   }

@@ -7,16 +7,12 @@
 
 namespace soak {
 
+using common::Cp437ToUtf8;
+
 namespace {
 
 constexpr sim::Millis Patience{10'000};
 constexpr std::size_t PageSize = 26;
-
-std::string Utf8(const std::string& cp437) {
-  std::string text;
-  for (char c : cp437) common::AppendUtf8(text, common::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return text;
-}
 
 // The key that picks this letter: the letter in either case, or an
 // extended key whose scan code is the letter's code.
@@ -42,7 +38,7 @@ bool Soak::ShowsDialogPage(const std::vector<std::string>& names) {
     if (cell >= 13) row.resize(40, ' ');  // one byte a column while the rows are CP437
     row += entry;
   }
-  for (std::string& row : rows) row = Utf8(row);
+  for (std::string& row : rows) row = Cp437ToUtf8(row);
   auto shows = [&](const std::vector<std::string>& shown) {
     if (shown.size() < 22 || shown[0] != "                       Auswahl von Dateien") return false;
     for (std::size_t row = 0; row < rows.size(); ++row) {
@@ -73,7 +69,7 @@ bool Soak::Dialog() {
     for (std::size_t page = 0; page < index / PageSize; ++page) keys.push_back("Space");
     keys.push_back(KeyFor(static_cast<char>('A' + index % PageSize), random_));
     expected = "C:\\" + names[index];
-    lastCommand_ = "dialog pick " + Utf8(names[index]) + " by " + keys.back();
+    lastCommand_ = "dialog pick " + Cp437ToUtf8(names[index]) + " by " + keys.back();
   }
   // One key per call, so that tmux never reads a letter after Escape as Alt.
   for (const std::string& key : keys) {
@@ -81,7 +77,7 @@ bool Soak::Dialog() {
   }
   std::optional<std::string> path = peer_.FinishSelectFile(Patience);
   if (!path) return Fail("no counted string from the dialog");
-  if (*path != expected) return Fail("the dialog sent \"" + Utf8(*path) + "\", expected \"" + Utf8(expected) + "\"");
+  if (*path != expected) return Fail("the dialog sent \"" + Cp437ToUtf8(*path) + "\", expected \"" + Cp437ToUtf8(expected) + "\"");
   ++figures_.dialogPicks;
   // The dialog's picture stays; the model starts from a clear screen again.
   screen_.ClearScreen();

@@ -14,6 +14,8 @@
 
 namespace soak {
 
+using common::Cp437ToUtf8;
+
 namespace {
 
 constexpr sim::Millis Patience{10'000};
@@ -30,12 +32,6 @@ const std::vector<std::string>& NamePool() {
       "BLOCK.000",  "BLOCK.001", "SOAK.LOG",  "SPARSE.BIN", "GROSS.DAT", "M\x9aLL.TXT",
   };
   return names;
-}
-
-std::string Utf8Name(const std::string& cp437) {
-  std::string name;
-  for (char c : cp437) common::AppendUtf8(name, common::Cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  return name;
 }
 
 Content ReadWhole(const std::string& path) {
@@ -61,7 +57,7 @@ void FillBlock(Random& random, sim::Block& data) {
 
 }  // namespace
 
-std::string Soak::HostPath(const std::string& name) const { return drive_ + "/" + Utf8Name(name); }
+std::string Soak::HostPath(const std::string& name) const { return drive_ + "/" + Cp437ToUtf8(name); }
 
 // Mostly a slot that holds a file, sometimes any slot, now and then one past the table.
 int Soak::PickSlot(bool open) {
@@ -115,7 +111,7 @@ bool Soak::CreateOrOpen() {
   }
   const std::string name = random_.Pick<std::string>(free);
   const bool open = files_.Exists(name) && random_.Percent(70);
-  lastCommand_ = std::string(open ? "OpenFile " : "CreateFile ") + std::to_string(slot) + " " + Utf8Name(name);
+  lastCommand_ = std::string(open ? "OpenFile " : "CreateFile ") + std::to_string(slot) + " " + Cp437ToUtf8(name);
   if (!(open ? peer_.OpenFile(static_cast<std::uint8_t>(slot), name)
              : peer_.CreateFile(static_cast<std::uint8_t>(slot), name))) {
     return Fail("line blocked");
@@ -136,7 +132,7 @@ bool Soak::OpenWhatIsMissing() {
   const bool noDirectory = missing.empty() || random_.Percent(30);
   const std::string name = noDirectory ? std::string("KEINS\\") + random_.Pick<std::string>(NamePool())
                                        : random_.Pick<std::string>(missing);
-  lastCommand_ = "OpenFile " + std::to_string(slot) + " " + Utf8Name(name);
+  lastCommand_ = "OpenFile " + std::to_string(slot) + " " + Cp437ToUtf8(name);
   if (!peer_.OpenFile(static_cast<std::uint8_t>(slot), name)) return Fail("line blocked");
   return ExpectStatus(files_.OpenMissing(slot, noDirectory ? FileModel::PathNotFound : FileModel::FileNotFound),
                       lastCommand_);
@@ -187,7 +183,7 @@ bool Soak::CloseOrErase() {
     return Fail("line blocked");
   }
   if (!ExpectStatus(erase ? files_.Erase(slot) : files_.Close(slot), lastCommand_)) return false;
-  if (erase && open && std::filesystem::exists(HostPath(name))) return Fail(Utf8Name(name) + " is still on the disk");
+  if (erase && open && std::filesystem::exists(HostPath(name))) return Fail(Cp437ToUtf8(name) + " is still on the disk");
   return true;
 }
 
@@ -195,9 +191,9 @@ bool Soak::CloseOrErase() {
 bool Soak::CheckWrittenBlock(const std::string& name, std::uint16_t block) {
   const Content& model = files_.Files().at(name);
   struct stat status {};
-  if (::stat(HostPath(name).c_str(), &status) != 0) return Fail(Utf8Name(name) + " is not on the disk");
+  if (::stat(HostPath(name).c_str(), &status) != 0) return Fail(Cp437ToUtf8(name) + " is not on the disk");
   if (static_cast<std::size_t>(status.st_size) != model.size()) {
-    return Fail(Utf8Name(name) + " holds " + std::to_string(status.st_size) + " bytes, expected " +
+    return Fail(Cp437ToUtf8(name) + " holds " + std::to_string(status.st_size) + " bytes, expected " +
                 std::to_string(model.size()));
   }
   if (model.empty()) return true;
@@ -206,7 +202,7 @@ bool Soak::CheckWrittenBlock(const std::string& name, std::uint16_t block) {
   sim::Block onDisk{};
   file.read(reinterpret_cast<char*>(onDisk.data()), BlockSize);
   if (!std::equal(onDisk.begin(), onDisk.end(), model.begin() + static_cast<std::ptrdiff_t>(std::size_t{block} * BlockSize))) {
-    return Fail("block " + std::to_string(block) + " of " + Utf8Name(name) + " differs on the disk");
+    return Fail("block " + std::to_string(block) + " of " + Cp437ToUtf8(name) + " differs on the disk");
   }
   return true;
 }
@@ -216,7 +212,7 @@ bool Soak::CheckFiles(bool all) {
   std::set<std::string> onDisk;
   for (const auto& entry : std::filesystem::directory_iterator(drive_)) onDisk.insert(entry.path().filename().string());
   std::set<std::string> expected;
-  for (const auto& [name, content] : files_.Files()) expected.insert(Utf8Name(name));
+  for (const auto& [name, content] : files_.Files()) expected.insert(Cp437ToUtf8(name));
   if (onDisk != expected) {
     std::string shown;
     for (const std::string& name : onDisk) shown += " " + name;
@@ -228,7 +224,7 @@ bool Soak::CheckFiles(bool all) {
     Content found = ReadWhole(HostPath(name));
     if (found != content) {
       auto differs = std::mismatch(found.begin(), found.end(), content.begin(), content.end());
-      return Fail(Utf8Name(name) + " differs on the disk from byte " + std::to_string(differs.first - found.begin()) +
+      return Fail(Cp437ToUtf8(name) + " differs on the disk from byte " + std::to_string(differs.first - found.begin()) +
                   " (" + std::to_string(found.size()) + " bytes, expected " + std::to_string(content.size()) + ")");
     }
   }

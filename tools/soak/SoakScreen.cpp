@@ -3,6 +3,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/CommandCode.h"
 #include "tools/soak/Soak.h"
 
 namespace soak {
@@ -109,7 +110,7 @@ bool Soak::Clear() {
 
 // A code that names no command is dropped; the byte after it is the stream's again.
 bool Soak::UnknownCode() {
-  return peer_.Command(static_cast<std::uint8_t>(random_.Between(15, 255))) || Fail("line blocked");
+  return peer_.Command(static_cast<std::uint8_t>(random_.Between(static_cast<int>(common::CommandCodeCount), 255))) || Fail("line blocked");
 }
 
 bool Soak::Bell() { return peer_.Bell() || Fail("line blocked"); }

@@ -1,11 +1,10 @@
-#include "platform/linux/DosNames.h"
+#include "platform/dos/DosNames.h"
 
 #include <cstring>
 
 #include "platform/DosServices.h"
-#include "platform/linux/Cp437.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 namespace {
 
 struct CasePair {
@@ -19,15 +18,6 @@ constexpr std::array<CasePair, 8> AccentedCapitals = {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool AllDots(std::string_view part) { return part.find_first_not_of('.') == std::string_view::npos; }
-
-// The CP437 byte of one host character; none for a character without a
-// printable CP437 form (control characters included).
-std::optional<std::uint8_t> DosByteOf(std::optional<char32_t> character) {
-  if (!character) return std::nullopt;
-  std::optional<std::uint8_t> byte = UnicodeToCp437(*character);
-  if (!byte || *byte < 0x20 || *byte == 0x7F) return std::nullopt;
-  return byte;
-}
 
 std::uint8_t CheckPart(std::string& part, bool isLast, bool patternLast) {
   if (AllDots(part)) return part.size() <= 2 ? DosOk : DosPathNotFound;
@@ -82,35 +72,6 @@ std::uint8_t DosUpper(std::uint8_t byte) {
 std::string DosUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(DosUpper(static_cast<std::uint8_t>(c)));
-  return out;
-}
-
-std::optional<std::string> HostNameToDos(std::string_view host) {
-  std::string out;
-  while (!host.empty()) {
-    std::optional<std::uint8_t> byte = DosByteOf(TakeUtf8(host));
-    if (!byte) return std::nullopt;
-    out.push_back(static_cast<char>(*byte));
-  }
-  return out;
-}
-
-std::string HostNameToDosLossy(std::string_view host) {
-  std::string out;
-  while (!host.empty()) out.push_back(static_cast<char>(DosByteOf(TakeUtf8(host)).value_or('_')));
-  return out;
-}
-
-std::string DosNameToHost(std::string_view dos) {
-  std::string out;
-  for (char c : dos) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte < 0x80) {
-      out.push_back(c);
-    } else {
-      AppendUtf8(out, Cp437ToUnicode(byte));
-    }
-  }
   return out;
 }
 
@@ -180,4 +141,4 @@ bool MatchesPattern(std::string_view pattern, std::string_view shortName) {
   return true;
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::linux_host {
+namespace platform::dos {
 
 // One host entry as DOS sees it.
 struct NamedEntry {
@@ -45,4 +45,4 @@ class DirectoryNames {
   std::vector<std::size_t> byHost_;  // indices in byte order of the host names
 };
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

@@ -7,19 +7,12 @@
 #include <string_view>
 #include <vector>
 
-namespace platform::linux_host {
+namespace platform::dos {
 
 // DOS's upper case for file names in code page 437: a-z and the accented
 // letters that have a capital (ü -> Ü 0x9A, ä -> Ä, ö -> Ö, é, å, æ, ç, ñ).
 std::uint8_t DosUpper(std::uint8_t byte);
 std::string DosUpper(std::string_view text);
-
-// The CP437 form of a host (UTF-8) name; none when a character has no
-// printable CP437 form, or the name is not UTF-8.
-std::optional<std::string> HostNameToDos(std::string_view host);
-// The same with '_' for every character that has none.
-std::string HostNameToDosLossy(std::string_view host);
-std::string DosNameToHost(std::string_view dos);
 
 // Characters DOS allows in an 8.3 name.
 bool IsShortNameCharacter(std::uint8_t byte);
@@ -48,4 +41,4 @@ std::uint8_t ParseDosName(std::string_view name, bool patternLast, ParsedDosName
 // done field by field as DOS does on its 11-byte form.
 bool MatchesPattern(std::string_view pattern, std::string_view shortName);
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

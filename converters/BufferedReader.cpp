@@ -1,4 +1,4 @@
-#include "platform/posixfile/BufferedReader.h"
+#include "converters/BufferedReader.h"
 
 #include <unistd.h>
 
@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/DosServices.h"
+#include "common/DosErrors.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 bool BufferedReader::Fill() {
   if (ended_) return false;
@@ -20,7 +20,7 @@ bool BufferedReader::Fill() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = CriticalErrorBase + CriticalReadFault;
+    if (got < 0) error_ = common::dos::ReadFault;
     ended_ = true;
     return false;
   }
@@ -61,4 +61,4 @@ bool BufferedReader::ReadLine(packedtext::Line& line) {
   }
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "converters/BufferedReader.h"
 #include "packedtext/ByteCopy.h"
 #include "packedtext/ByteStreams.h"
-#include "platform/posixfile/BufferedReader.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 // Writes a file descriptor through one buffer. The first failure sticks:
 // later writes fail at once and what was buffered is dropped.
@@ -83,7 +83,4 @@ class BufferedWriter final : public packedtext::ByteSink {
   std::array<std::uint8_t, StreamBufferSize> buffer_{};
 };
 
-// Writes all bytes or reports a DOS write-fault code.
-std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size);
-
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -1,18 +1,15 @@
-#include "platform/linux/DosConsole.h"
+#include "platform/dos/DosConsole.h"
 
 #include <algorithm>
 
-namespace platform::linux_host {
+#include "common/ControlCodes.h"
+
+namespace platform::dos {
+
+using namespace common::ascii;
+
 namespace {
 
-constexpr std::uint8_t Backspace = 0x08;
-constexpr std::uint8_t Tab = 0x09;
-constexpr std::uint8_t LineFeed = 0x0A;
-constexpr std::uint8_t CarriageReturn = 0x0D;
-constexpr std::uint8_t EndOfFile = 0x1A;
-constexpr std::uint8_t Escape = 0x1B;
-constexpr std::uint8_t Delete = 0x7F;
-constexpr std::uint8_t Bell = 0x07;
 constexpr unsigned ScreenWidth = 80;
 
 }  // namespace
@@ -25,11 +22,11 @@ void DosConsole::Put(std::uint8_t byte, bool raw) {
     return;
   }
   stream_.Put(byte);
-  if (byte == CarriageReturn) {
+  if (byte == Cr) {
     column_ = 0;
-  } else if (byte == Backspace) {
+  } else if (byte == Bs) {
     if (column_ > 0) --column_;
-  } else if (byte != LineFeed && byte != Bell) {
+  } else if (byte != Lf && byte != Bel) {
     column_ = (column_ + 1) % ScreenWidth;
   }
 }
@@ -45,31 +42,31 @@ void DosConsole::ReadLine() {
     std::uint8_t key = stream_.GetKey();
     if (key == 0) {
       stream_.GetKey();  // the scan code of an extended key
-    } else if (key == CarriageReturn) {
-      Put(CarriageReturn, false);
-      Put(LineFeed, false);
-      line_[lineLength_++] = CarriageReturn;
-      line_[lineLength_++] = LineFeed;
+    } else if (key == Cr) {
+      Put(Cr, false);
+      Put(Lf, false);
+      line_[lineLength_++] = Cr;
+      line_[lineLength_++] = Lf;
       return;
-    } else if (key == EndOfFile) {
+    } else if (key == CtrlZ) {
       Put('^', false);
       Put('Z', false);
-      Put(CarriageReturn, false);
-      Put(LineFeed, false);
+      Put(Cr, false);
+      Put(Lf, false);
       return;
-    } else if (key == Escape) {
-      for (std::uint8_t echo : {std::uint8_t{'\\'}, CarriageReturn, LineFeed}) Put(echo, false);
+    } else if (key == Esc) {
+      for (std::uint8_t echo : {std::uint8_t{'\\'}, Cr, Lf}) Put(echo, false);
       lineLength_ = 0;
-    } else if (key == Backspace || key == Delete) {
+    } else if (key == Bs || key == Del) {
       if (lineLength_ > 0) {
         --lineLength_;
-        for (std::uint8_t echo : {Backspace, std::uint8_t{' '}, Backspace}) Put(echo, false);
+        for (std::uint8_t echo : {Bs, std::uint8_t{' '}, Bs}) Put(echo, false);
       }
     } else if (lineLength_ < LineLimit) {
       line_[lineLength_++] = key;
       Put(key, false);
     } else {
-      Put(Bell, false);
+      Put(Bel, false);
     }
   }
 }
@@ -88,4 +85,4 @@ std::uint16_t DosConsole::Read(std::span<std::uint8_t> buffer, bool raw) {
   return static_cast<std::uint16_t>(taken);
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

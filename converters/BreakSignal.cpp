@@ -1,9 +1,9 @@
-#include "platform/posixfile/BreakSignal.h"
+#include "converters/BreakSignal.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-namespace platform::posixfile {
+namespace converters {
 namespace {
 
 constexpr int BreakExitCode = 255;
@@ -25,4 +25,4 @@ void InstallBreakHandler() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -1,21 +1,20 @@
-#include "platform/posixfile/StreamEcho.h"
+#include "converters/StreamEcho.h"
 
 #include <algorithm>
 #include <string>
 
 #include "common/Cp437.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 StreamEcho::StreamEcho(BufferedWriter& out, bool enabled, EchoForm form)
     : out_(out), enabled_(enabled), form_(form) {
   if (form_ != EchoForm::Glyphs) return;
   std::string utf8;
   for (std::size_t byte = 0; byte < glyphs_.size(); ++byte) {
-    // CP437 draws nothing for NUL; a space keeps the columns where they were.
-    const char32_t glyph = byte == 0 ? U' ' : common::Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    // Every byte as its glyph; NUL's is a blank, so the columns stay where they were.
     utf8.clear();
-    common::AppendUtf8(utf8, glyph);
+    common::AppendUtf8(utf8, common::Cp437ToUnicode(static_cast<std::uint8_t>(byte)));
     Glyph& entry = glyphs_[byte];
     entry.size = static_cast<std::uint8_t>(utf8.size());
     for (std::size_t i = 0; i < utf8.size() && i < entry.utf8.size(); ++i) {
@@ -44,4 +43,4 @@ std::uint8_t StreamEcho::WriteGlyphs(packedtext::IndentedLine line) {
   return 0;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -7,9 +7,9 @@
 #include "packedtext/ByteStreams.h"
 #include "packedtext/PackedFormat.h"
 
-namespace platform::posixfile {
+namespace converters {
 
-inline constexpr std::size_t StreamBufferSize = 64 * 1024;
+inline constexpr std::size_t StreamBufferSize = std::size_t{64} * 1024;
 
 // Reads a file descriptor through one buffer. The dialogue's answers and,
 // for an empty file name, the text itself come from the same standard-input
@@ -40,4 +40,4 @@ class BufferedReader : public packedtext::ByteSource {
   std::array<std::uint8_t, StreamBufferSize> buffer_{};
 };
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace platform::posixfile {
+namespace converters {
 
 // Ctrl-C ends a converter at once with exit code 255, as the DOS break check
 // did, at any point (also while it waits for an answer). A Ctrl-C that the
@@ -8,4 +8,4 @@ namespace platform::posixfile {
 // limit become failed writes instead of killing the program.
 void InstallBreakHandler();
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "converters/BufferedWriter.h"
+#include "converters/StreamEcho.h"
 #include "packedtext/ByteStreams.h"
-#include "platform/posixfile/BufferedWriter.h"
-#include "platform/posixfile/StreamEcho.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 // What a conversion gets: the opened input, the created output, the echo.
 struct ConverterFiles {
@@ -28,4 +28,4 @@ struct ConverterPrompts {
 // failed to read or write.
 int RunConverter(const ConverterPrompts& prompts, Conversion convert);
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -1,13 +1,14 @@
-#include "platform/linux/ShortNames.h"
+#include "platform/dos/ShortNames.h"
 
 #include <algorithm>
 #include <map>
 #include <numeric>
 #include <set>
 
-#include "platform/linux/DosNames.h"
+#include "common/Cp437.h"
+#include "platform/dos/DosNames.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 namespace {
 
 bool CanBeOwnShortName(std::string_view upper) {
@@ -32,7 +33,7 @@ class AliasMaker {
   explicit AliasMaker(std::set<std::string>& taken) : taken_(taken) {}
 
   std::string Make(std::string_view host) {
-    std::string name = HostNameToDosLossy(host);
+    std::string name = common::Utf8ToCp437(host, '_');
     std::size_t first = name.find_first_not_of('.');
     name.erase(0, first == std::string::npos ? name.size() : first);
     std::size_t dot = name.rfind('.');
@@ -68,7 +69,7 @@ DirectoryNames::DirectoryNames(std::vector<std::string> hostNames) {
   entries_.reserve(hostNames.size());
   for (std::string& host : hostNames) {
     NamedEntry entry;
-    entry.dosName = HostNameToDos(host).value_or("");
+    entry.dosName = common::Utf8ToCp437(host).value_or("");
     entry.host = std::move(host);
     entries_.push_back(std::move(entry));
   }
@@ -134,4 +135,4 @@ std::string DirectoryNames::CanonicalName(const NamedEntry& entry) {
   return entry.dosName;
 }
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

@@ -6,7 +6,7 @@
 
 #include "platform/ConsoleStream.h"
 
-namespace platform::linux_host {
+namespace platform::dos {
 
 // DOS's console device CON, behind the standard handles and every open of
 // CON. Output hands each byte on unchanged, one Put per byte, so the
@@ -38,4 +38,4 @@ class DosConsole {
   std::size_t lineTaken_ = 0;
 };
 
-}  // namespace platform::linux_host
+}  // namespace platform::dos

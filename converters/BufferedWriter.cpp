@@ -1,27 +1,14 @@
-#include "platform/posixfile/BufferedWriter.h"
+#include "converters/BufferedWriter.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 
-#include "platform/DosServices.h"
+#include "common/DosErrors.h"
+#include "platform/posixfile/WriteAll.h"
 
-namespace platform::posixfile {
-
-std::uint8_t WriteAll(int fd, const std::uint8_t* bytes, std::size_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, bytes, size);
-    if (done < 0 && errno == EINTR) continue;
-    if (done <= 0) return CriticalErrorBase + CriticalWriteFault;
-    bytes += done;
-    size -= static_cast<std::size_t>(done);
-  }
-  return DosOk;
-}
+namespace converters {
 
 std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
-  if (error_ == 0) error_ = WriteAll(fd_, bytes, size);
+  if (error_ == 0 && platform::posixfile::WriteAll(fd_, {bytes, size}).count < size) error_ = common::dos::WriteFault;
   return error_;
 }
 
@@ -33,7 +20,7 @@ std::uint8_t BufferedWriter::WriteSlow(std::span<const std::uint8_t> bytes) {
   }
   std::memcpy(buffer_.data() + count_, bytes.data(), bytes.size());
   count_ += bytes.size();
-  return DosOk;
+  return common::dos::DosOk;
 }
 
 std::uint8_t BufferedWriter::Flush() {
@@ -43,4 +30,4 @@ std::uint8_t BufferedWriter::Flush() {
   return error_;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -2,10 +2,10 @@
 
 #include <sys/types.h>
 
+#include "converters/BufferedWriter.h"
 #include "packedtext/PackedSink.h"
-#include "platform/posixfile/BufferedWriter.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 // The packed file on a descriptor. The first block is rewritten in place
 // where the packed data began; a pipe, a terminal or an append-only
@@ -22,4 +22,4 @@ class PackedFileSink : public packedtext::PackedSink {
   off_t start_ = -1;  // -1: the output cannot be repositioned
 };
 
-}  // namespace platform::posixfile
+}  // namespace converters

@@ -1,13 +1,16 @@
-#include "platform/posixfile/ConverterRun.h"
+#include "converters/ConverterRun.h"
 
 #include <optional>
 
-#include "platform/posixfile/BreakSignal.h"
-#include "platform/posixfile/BufferedReader.h"
+#include "converters/BreakSignal.h"
+#include "converters/BufferedReader.h"
+#include "converters/StreamEcho.h"
 #include "platform/posixfile/HostFiles.h"
-#include "platform/posixfile/StreamEcho.h"
 
-namespace platform::posixfile {
+namespace converters {
+
+using namespace platform::posixfile;
+
 namespace {
 
 constexpr std::string_view LineEnd = "\n";
@@ -124,4 +127,4 @@ int RunConverter(const ConverterPrompts& prompts, Conversion convert) {
   return ExitFailed;
 }
 
-}  // namespace platform::posixfile
+}  // namespace converters

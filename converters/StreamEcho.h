@@ -3,10 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "converters/BufferedWriter.h"
 #include "packedtext/ByteStreams.h"
-#include "platform/posixfile/BufferedWriter.h"
 
-namespace platform::posixfile {
+namespace converters {
 
 // How echoed lines reach standard output.
 enum class EchoForm {
@@ -49,4 +49,4 @@ class StreamEcho final : public packedtext::LineEcho {
   std::array<Glyph, 256> glyphs_{};
 };
 
-}  // namespace platform::posixfile
+}  // namespace converters
