@@ -8,6 +8,9 @@ namespace {
 
 constexpr int BreakExitCode = 255;
 
+// The one ending below main in all three programs, and only this async-signal-safe
+// call can make it from a handler: a converter holds nothing that a destructor
+// would have to put back, and the break must end it even inside a blocking read.
 void OnBreak(int) { ::_exit(BreakExitCode); }
 
 }  // namespace
