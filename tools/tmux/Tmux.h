@@ -72,17 +72,21 @@ class Tmux {
   // True once some row contains text; false when time ran out.
   bool WaitForText(const std::string& text, Millis timeout);
   bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, Millis timeout);
-  // The program's exit status once it has ended; none when time ran out.
+  // The program's exit status once it has ended and tmux has read all it
+  // wrote; none when time ran out or a signal killed the program.
   std::optional<int> WaitForExit(Millis timeout);
+  // True once the program has ended, as far as tmux has noticed yet.
   bool Ended();
 
   const std::string& Socket() const { return socket_; }
 
  private:
   CommandResult Tmux_(std::vector<std::string> arguments, Millis timeout = Millis(5000));
+  void NudgeServer();
 
   std::string socket_;
   bool started_ = false;
+  int serverPid_ = 0;
 };
 
 }  // namespace e2e
