@@ -36,6 +36,18 @@ TEST_F(TmuxPane, WaitForExitGivesZeroForASuccess) {
   EXPECT_EQ(tmux.WaitForExit(Patience), 0);
 }
 
+TEST_F(TmuxPane, AfterWaitForExitThePictureHoldsAllTheProgramWrote) {
+  for (int run = 0; run < 30; ++run) {
+    Tmux tmux;
+    ASSERT_TRUE(tmux.Start({"sh", "-c", "echo first; echo last words >&2; exit 4"}));
+    ASSERT_EQ(tmux.WaitForExit(Patience), 4);
+    auto rows = tmux.Rows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "first");
+    EXPECT_EQ(rows[1], "last words");
+  }
+}
+
 TEST_F(TmuxPane, AProgramKilledByASignalHasNoExitStatus) {
   Tmux tmux;
   ASSERT_TRUE(tmux.Start({"sh", "-c", "kill -KILL $$"}));

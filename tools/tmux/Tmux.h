@@ -25,8 +25,9 @@ bool Eventually(const std::function<bool()>& condition, Millis timeout);
 
 // A tmux server of our own (tmux -L, a name no one else uses) with one
 // session of one pane: a real terminal of fixed size whose picture the test
-// can read. The pane stays after its program ends, so the last picture and
-// the exit status can still be read. The server is killed with the object.
+// can read. The pane stays after its program ends, with all the program
+// wrote, so the last picture and the exit status can still be read. The
+// server is killed with the object.
 class Tmux {
  public:
   static bool Available();
