@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/e2e/NeededProgram.h"
+
 namespace e2e {
 namespace {
 
@@ -14,7 +16,7 @@ constexpr Millis Patience{5000};
 class TmuxPane : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(Tmux::Available()) << "tmux is not installed; tools/install-deps --tests installs it";
+    ASSERT_TRUE(Tmux::Available()) << NoTmux;
   }
 };
 
