@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "tests/e2e/NeededProgram.h"
 
 namespace converters_test {
 
@@ -38,6 +39,8 @@ class ConverterTest : public ::testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "zebconv-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
+    ASSERT_TRUE(e2e::Runnable("zebtoasc", Zebtoasc));
+    ASSERT_TRUE(e2e::Runnable("asctozeb", Asctozeb));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

@@ -56,18 +56,30 @@ std::string BetweenMarks(const std::string& styled) {
 TEST_F(Commands, AClearScreenLeavesBlanksInTheCurrentAttribute) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   // Bright blanks: the marks around them are dim, the blanks between them bold.
-  ASSERT_TRUE(peer.BrightText() && peer.ClearScreen() && peer.DimText());
-  ASSERT_TRUE(peer.Text("a") && peer.SetCursor(20, 0) && peer.Text("b"));
+  // A bold blank looks like any other, so curses may draw a screen of them
+  // with the terminal's own erase, which keeps no bold; only a row drawn with
+  // its marks shows them. So the clear and the marks go in one write, which
+  // zebterm takes whole before it draws.
+  using namespace sim::protocol;
+  const std::uint8_t clearAndMarks[] = {Dc1, static_cast<std::uint8_t>(Command::BrightText), Ff,
+                                        Dc1, static_cast<std::uint8_t>(Command::DimText),    'a',
+                                        Dc1, static_cast<std::uint8_t>(Command::SetCursor),  20, 0, 'b'};
+  ASSERT_TRUE(peer.Send(clearAndMarks));
   ASSERT_TRUE(ShowsRows({{1, "a" + std::string(19, ' ') + "b"}}));
-  EXPECT_NE(BetweenMarks(tmux.StyledCapture()).find("\x1b[1m"), std::string::npos)
-      << "bright blanks after a clear screen in bright";
+  EXPECT_TRUE(Eventually([&] { return BetweenMarks(tmux.StyledCapture()).find("\x1b[1m") != std::string::npos; },
+                         Patience))
+      << "bright blanks after a clear screen in bright:\n" << tmux.StyledCapture();
 
   // Dim blanks, after bright text has been on the screen: no bold anywhere.
-  ASSERT_TRUE(peer.BrightText() && peer.Text("hell") && peer.DimText() && peer.ClearScreen());
+  // The bright text is seen first, as the picture the rest ends with is the
+  // one before it.
+  ASSERT_TRUE(peer.BrightText() && peer.Text("hell"));
+  ASSERT_TRUE(ShowsRows({{1, "a" + std::string(19, ' ') + "bhell"}}));
+  ASSERT_TRUE(peer.DimText() && peer.ClearScreen());
   ASSERT_TRUE(peer.Text("a") && peer.SetCursor(20, 0) && peer.Text("b"));
   ASSERT_TRUE(ShowsRows({{1, "a" + std::string(19, ' ') + "b"}}));
-  const std::string styled = tmux.StyledCapture();
-  EXPECT_EQ(styled.find("\x1b[1m"), std::string::npos) << "dim blanks and dim marks:\n" << styled;
+  EXPECT_TRUE(Eventually([&] { return tmux.StyledCapture().find("\x1b[1m") == std::string::npos; }, Patience))
+      << "dim blanks and dim marks:\n" << tmux.StyledCapture();
 }
 
 // The byte trace of a short session, read after zebterm was ended by a signal.

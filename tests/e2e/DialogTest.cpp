@@ -65,8 +65,7 @@ std::regex PathRow(const std::string& path) {
 class Dialog : public ZebtermSession {
  protected:
   void SetUp() override {
-    ZebtermSession::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_NO_FATAL_FAILURE(ZebtermSession::SetUp());
     // Drive C of its own, so the printer's file stays off the listing.
     driveC = fs::path(scratch.Path()) / "c";
     fs::create_directories(driveC);

@@ -45,8 +45,7 @@ std::string Text(const sim::Block& block) { return {block.begin(), block.end()};
 class Fault : public ZebtermSession {
  protected:
   void SetUp() override {
-    ZebtermSession::SetUp();
-    if (IsSkipped()) return;
+    ASSERT_NO_FATAL_FAILURE(ZebtermSession::SetUp());
     ASSERT_TRUE(fs::create_directory(drive));
   }
 

@@ -13,9 +13,8 @@ namespace {
 class Zebsim : public ZebtermSession {
  protected:
   void SetUp() override {
-    ZebtermSession::SetUp();
-    if (IsSkipped()) return;
-    if (std::string(ZEBSIM_PATH).empty()) GTEST_SKIP() << "zebsim is not built";
+    ASSERT_NO_FATAL_FAILURE(ZebtermSession::SetUp());
+    ASSERT_TRUE(Runnable("zebsim", ZEBSIM_PATH));
   }
 
   std::string WriteScript(const std::string& text) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/NeededProgram.h"
 #include "tools/tmux/ScratchDirectory.h"
 #include "tools/tmux/Tmux.h"
 #include "tools/sim/RemotePeer.h"
@@ -32,8 +33,8 @@ class ZebtermSession : public ::testing::Test {
   explicit ZebtermSession(const sim::AdapterModel& adapter) : peer(adapter) {}
 
   void SetUp() override {
-    if (std::string(ZEBTERM_PATH).empty()) GTEST_SKIP() << "zebterm is not built";
-    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(Runnable("zebterm", ZEBTERM_PATH));
+    ASSERT_TRUE(Tmux::Available()) << NoTmux;
     ASSERT_TRUE(peer.Ok()) << peer.Line().Failure();
     ASSERT_FALSE(scratch.Path().empty());
   }

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/NeededProgram.h"
 #include "tools/tmux/ScratchDirectory.h"
 #include "tools/tmux/Tmux.h"
 
@@ -62,7 +63,8 @@ class Remote {
 class LineOutage : public testing::Test {
  protected:
   void SetUp() override {
-    if (!e2e::Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(e2e::Runnable("zebterm", ZEBTERM_PROGRAM));
+    ASSERT_TRUE(e2e::Tmux::Available()) << e2e::NoTmux;
     ASSERT_FALSE(scratch_.Path().empty());
     directory_ = scratch_.Path();
     link_ = directory_ / "usb-zeb68-if00-port0";

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -57,6 +59,8 @@ std::string ShellQuoted(const std::vector<std::string>& words) {
   }
   return line;
 }
+
+constexpr const char* KeeperPipe = "cat > /dev/null";
 
 std::vector<std::string> SplitRows(const std::string& text) {
   std::vector<std::string> rows;
@@ -156,6 +160,10 @@ bool Tmux::Start(const std::vector<std::string>& argv, const Environment& enviro
                    {"new-session", "-d", "-s", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
   if (!directory.empty()) arguments.insert(arguments.end(), {"-c", directory});
   arguments.push_back(ShellQuoted(command));
+  // tmux closes the pane of a program that has ended without reading what
+  // is still on its way, unless the pane has a pipe; so there is always one,
+  // set before the server can notice any end.
+  arguments.insert(arguments.end(), {";", "pipe-pane", "-t", "main", KeeperPipe});
   started_ = true;
   return Tmux_(arguments).exitCode == 0;
 }
@@ -179,8 +187,9 @@ bool Tmux::Resize(int width, int height) {
   return Tmux_({"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)}).exitCode == 0;
 }
 
+// In place of the pipe that keeps the pane's last output, in one step.
 bool Tmux::PipeOutputTo(const std::string& path) {
-  return Tmux_({"pipe-pane", "-o", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
+  return Tmux_({"pipe-pane", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
 }
 
 std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", "-p", "-t", "main"}).out); }
@@ -228,11 +237,66 @@ bool Tmux::WaitForText(const std::string& text, Millis timeout) {
       timeout);
 }
 
-bool Tmux::Ended() { return Query("#{pane_dead}") == "1"; }
+namespace {
+
+// What tmux knows of a pane's end, asked in one go so the parts agree.
+// tmux learns of the end twice, in no fixed order: the pane is dead once its
+// terminal is closed, and the status is there once the child has been
+// reaped. Until both have happened the status may be missing.
+constexpr const char* PaneEndFormat = "#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}";
+
+struct PaneEnd {
+  bool dead = false;
+  std::optional<int> status;
+  bool signalled = false;
+};
+
+std::optional<int> Number(const std::string& text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+PaneEnd ReadPaneEnd(const std::string& answer) {
+  PaneEnd end;
+  std::size_t first = answer.find(':');
+  std::size_t second = first == std::string::npos ? first : answer.find(':', first + 1);
+  if (second == std::string::npos) return end;
+  end.dead = answer.substr(0, first) == "1";
+  end.status = Number(answer.substr(first + 1, second - first - 1));
+  end.signalled = !answer.substr(second + 1).empty();
+  return end;
+}
+
+}  // namespace
+
+bool Tmux::Ended() {
+  PaneEnd end = ReadPaneEnd(Query(PaneEndFormat));
+  return end.dead || end.status || end.signalled;
+}
+
+// A tmux built with libutempter has a handler of utempter's own for SIGCHLD
+// while it starts a pane; a program that ends in that moment is never
+// reaped, and its status never known, until the next SIGCHLD reaches the
+// server. An extra one does no harm: the server only reaps what has ended.
+void Tmux::NudgeServer() {
+  if (serverPid_ <= 0) serverPid_ = std::atoi(Query("#{pid}").c_str());
+  if (serverPid_ > 1) kill(serverPid_, SIGCHLD);
+}
 
 std::optional<int> Tmux::WaitForExit(Millis timeout) {
-  if (!Eventually([this] { return Ended(); }, timeout)) return std::nullopt;
-  return std::atoi(Query("#{pane_dead_status}").c_str());
+  // Only a dead pane has read all the program wrote, so then the picture is final too.
+  PaneEnd end;
+  Eventually(
+      [&] {
+        end = ReadPaneEnd(Query(PaneEndFormat));
+        bool known = end.status || end.signalled;
+        if (end.dead && !known) NudgeServer();
+        return end.dead && known;
+      },
+      timeout);
+  return end.dead && !end.signalled ? end.status : std::nullopt;
 }
 
 }  // namespace e2e

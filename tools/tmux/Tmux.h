@@ -25,8 +25,9 @@ bool Eventually(const std::function<bool()>& condition, Millis timeout);
 
 // A tmux server of our own (tmux -L, a name no one else uses) with one
 // session of one pane: a real terminal of fixed size whose picture the test
-// can read. The pane stays after its program ends, so the last picture and
-// the exit status can still be read. The server is killed with the object.
+// can read. The pane stays after its program ends, with all the program
+// wrote, so the last picture and the exit status can still be read. The
+// server is killed with the object.
 class Tmux {
  public:
   static bool Available();
@@ -75,18 +76,22 @@ class Tmux {
   // True once some row contains text; false when time ran out.
   bool WaitForText(const std::string& text, Millis timeout);
   bool WaitUntil(const std::function<bool(const std::vector<std::string>&)>& done, Millis timeout);
-  // The program's exit status once it has ended; none when time ran out.
+  // The program's exit status once it has ended and tmux has read all it
+  // wrote; none when time ran out or a signal killed the program.
   std::optional<int> WaitForExit(Millis timeout);
+  // True once the program has ended, as far as tmux has noticed yet.
   bool Ended();
 
   const std::string& Socket() const { return socket_; }
 
  private:
   CommandResult Tmux_(std::vector<std::string> arguments, Millis timeout = Millis(5000));
+  void NudgeServer();
 
   std::string socket_;
   bool started_ = false;
   std::vector<std::pair<std::string, std::string>> options_;
+  int serverPid_ = 0;
 };
 
 }  // namespace e2e
