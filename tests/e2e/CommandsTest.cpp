@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandCode.h"
+#include "common/ControlCodes.h"
 #include "tests/e2e/ZebtermSession.h"
 
 namespace e2e {
@@ -60,10 +62,11 @@ TEST_F(Commands, AClearScreenLeavesBlanksInTheCurrentAttribute) {
   // with the terminal's own erase, which keeps no bold; only a row drawn with
   // its marks shows them. So the clear and the marks go in one write, which
   // zebterm takes whole before it draws.
-  using namespace sim::protocol;
-  const std::uint8_t clearAndMarks[] = {Dc1, static_cast<std::uint8_t>(Command::BrightText), Ff,
-                                        Dc1, static_cast<std::uint8_t>(Command::DimText),    'a',
-                                        Dc1, static_cast<std::uint8_t>(Command::SetCursor),  20, 0, 'b'};
+  using namespace common::ascii;
+  using common::CommandCode;
+  const std::uint8_t clearAndMarks[] = {Dc1, static_cast<std::uint8_t>(CommandCode::BrightText), Ff,
+                                        Dc1, static_cast<std::uint8_t>(CommandCode::DimText),    'a',
+                                        Dc1, static_cast<std::uint8_t>(CommandCode::SetCursor),  20, 0, 'b'};
   ASSERT_TRUE(peer.Send(clearAndMarks));
   ASSERT_TRUE(ShowsRows({{1, "a" + std::string(19, ' ') + "b"}}));
   EXPECT_TRUE(Eventually([&] { return BetweenMarks(tmux.StyledCapture()).find("\x1b[1m") != std::string::npos; },
