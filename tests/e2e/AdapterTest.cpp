@@ -54,7 +54,7 @@ class AdapterSession : public ZebtermSession {
   }
 
   void SetUp() override {
-    if (std::string(ZEB_ADAPTER_SHIM_PATH).empty()) GTEST_SKIP() << "the adapter interposer is not built";
+    ASSERT_FALSE(std::string(ZEB_ADAPTER_SHIM_PATH).empty()) << "the adapter interposer is not built";
     ZebtermSession::SetUp();
   }
 
