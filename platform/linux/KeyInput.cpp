@@ -12,8 +12,8 @@ namespace platform::linux_host {
 
 KeyInput::PullResult KeyInput::Pull(int fd, bool readable, Clock::time_point now) {
   // Keys beyond a full queue stay in the terminal's own buffer until there is room.
-  std::size_t room = std::min(FreeBytes(), (keys_.size() - keyCount_));
-  if (room == 0) return PullResult::Ok;
+  if (Full()) return PullResult::Ok;
+  std::size_t room = std::min(FreeBytes(), (keys_.size() - keyCount_) / MaxKeysPerKey);
   if (!readable) {
     int available = 0;
     if (ioctl(fd, FIONREAD, &available) != 0 || available <= 0) return PullResult::Ok;
@@ -43,7 +43,7 @@ void KeyInput::Feed(std::span<const std::uint8_t> bytes, Clock::time_point now) 
 
 void KeyInput::Decode(bool complete) {
   std::size_t used = 0;
-  while (used < rawCount_ && keyCount_ < keys_.size()) {
+  while (used < rawCount_ && keys_.size() - keyCount_ >= MaxKeysPerKey) {
     DecodedKey decoded = DecodeKey(std::span(raw_.data() + used, rawCount_ - used), complete);
     if (decoded.kind == DecodedKey::Kind::Incomplete) break;
     if (decoded.kind == DecodedKey::Kind::Key) Push(decoded.key);
@@ -55,8 +55,11 @@ void KeyInput::Decode(bool complete) {
 }
 
 void KeyInput::Push(BiosKey key) {
-  keys_[(keyHead_ + keyCount_) % keys_.size()] = key;
-  ++keyCount_;
+  LineEscape::Passed passed = escape_.Take(key);
+  for (std::size_t i = 0; i < passed.count; ++i) {
+    keys_[(keyHead_ + keyCount_) % keys_.size()] = passed.keys[i];
+    ++keyCount_;
+  }
 }
 
 bool KeyInput::KeyReady(Clock::time_point now) {
