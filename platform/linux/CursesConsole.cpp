@@ -140,7 +140,7 @@ void CursesConsole::TakeOver() {
   SetUpColours();
   for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = static_cast<wchar_t>(CellGlyph(static_cast<std::uint8_t>(byte)));
   Resize();
-  if (!lineNotice_.empty()) ShowTitle();
+  if (!Notice().empty()) ShowTitle();
 }
 
 void CursesConsole::SetUpColours() {
@@ -246,7 +246,21 @@ void CursesConsole::SetLineNotice(std::string_view utf8) {
   Draw();
 }
 
-void CursesConsole::ShowTitle() { WriteOut(lineNotice_.empty() ? title_.Restore() : title_.Show(lineNotice_)); }
+void CursesConsole::SetEscape(std::optional<std::uint8_t> character) {
+  keys_.SetEscape(character);
+  hint_.clear();
+  if (character) {
+    hint_ = "Ende: ";
+    common::AppendUtf8(hint_, common::Cp437ToUnicode(*character));
+    hint_ += ". nach Enter";
+  }
+  noticeRowDirty_ = true;
+  if (!takenOver_ || shutDown_) return;
+  ShowTitle();
+  Draw();
+}
+
+void CursesConsole::ShowTitle() { WriteOut(Notice().empty() ? title_.Restore() : title_.Show(Notice())); }
 
 // One line, cut to the window's width so it cannot wrap onto anything.
 void CursesConsole::DrawNoticeRow() {
@@ -256,12 +270,14 @@ void CursesConsole::DrawNoticeRow() {
   move(ScreenRows, 0);
   clrtoeol();
   std::wstring line;
-  for (std::string_view rest = lineNotice_; !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
+  for (std::string_view rest = Notice(); !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
     if (auto character = common::TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
   }
-  attron(A_BOLD);
+  // A device that went away matters more than the standing hint.
+  const attr_t weight = lineNotice_.empty() ? A_NORMAL : A_BOLD;
+  attron(weight);
   addnwstr(line.c_str(), static_cast<int>(line.size()));
-  attroff(A_BOLD);
+  attroff(weight);
 }
 
 void CursesConsole::Beep() {
@@ -296,9 +312,30 @@ void CursesConsole::Sleep(int milliseconds) {
 }
 
 void CursesConsole::PullKeys(bool readable) {
-  if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) == KeyInput::PullResult::Ok) return;
-  // The terminal went away (hangup): end as SIGHUP would.
-  stop_.Signal(SIGHUP);
+  if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) != KeyInput::PullResult::Ok) {
+    // The terminal went away (hangup): end as SIGHUP would.
+    stop_.Signal(SIGHUP);
+  }
+  if (keys_.EscapeTyped()) stop_.Escape();
+}
+
+void CursesConsole::TakeTypedKeys() {
+  if (!takenOver_ || shutDown_ || stop_.Requested()) return;
+  pollfd terminal{inFd_, POLLIN, 0};
+  if (poll(&terminal, 1, 0) <= 0) return;
+  if (terminal.revents & POLLNVAL) {
+    stop_.Signal(SIGHUP);
+    return;
+  }
+  PullKeys(true);
+}
+
+// Not watched while the queue is full: the terminal would stay readable and
+// wake every sleep at once.
+std::span<const int> CursesConsole::TerminalKeys::ChangeFds() const {
+  const bool open = console_.takenOver_ && !console_.shutDown_ && !console_.keys_.Full();
+  fds_[0] = open ? console_.inFd_ : -1;
+  return fds_;
 }
 
 bool CursesConsole::KeyWaiting() {
@@ -339,6 +376,7 @@ void CursesConsole::Shutdown() {
   // the clear after the remote system's end was never drawn, since nothing
   // waits after it. A terminal that ignores the alternate screen keeps this.
   lineNotice_.clear();
+  hint_.clear();
   noticeRowDirty_ = true;
   if (!tooSmall_) Draw();
   if (!alternateScreen_ && !tooSmall_) {
