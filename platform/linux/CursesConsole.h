@@ -86,7 +86,7 @@ class CursesConsole : public ConsoleDevice {
   class TerminalKeys : public ShiftStateSource {
    public:
     explicit TerminalKeys(CursesConsole& console) : console_(console) {}
-    std::uint8_t Read() override { return 0; }
+    std::uint8_t Read() override { return console_.keys_.ShiftHeld(); }
     std::span<const int> ChangeFds() const override;
     void TakeChanges() override { console_.TakeTypedKeys(); }
     bool NeedsPolling() const override { return false; }

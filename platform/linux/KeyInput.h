@@ -38,6 +38,9 @@ class KeyInput {
   // the session; none turns it off.
   void SetEscape(std::optional<std::uint8_t> character) { escape_ = LineEscape(character); }
   bool EscapeTyped() const { return escape_.Typed(); }
+  // The Shift and Ctrl keys held, as BIOS bits, where the terminal reports
+  // them going down and up (kitty's keyboard protocol); 0 elsewhere.
+  std::uint8_t ShiftHeld() const;
 
  private:
   void Decode(bool complete);
@@ -53,6 +56,9 @@ class KeyInput {
   std::size_t keyHead_ = 0;
   std::size_t keyCount_ = 0;
   LineEscape escape_;
+  std::uint8_t shiftKeys_ = 0;  // ShiftLeft, ShiftRight, and ShiftCtrl for the left Ctrl key
+  bool rightCtrl_ = false;
+  bool discarding_ = false;  // inside a sequence too long to be a key, until its final byte
 };
 
 }  // namespace platform::linux_host
