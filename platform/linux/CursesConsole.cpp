@@ -133,6 +133,13 @@ void CursesConsole::TakeOver() {
   nonl();
   intrflush(stdscr, FALSE);
   typeahead(-1);  // draw the whole picture even while keys arrive
+  if (AskForKittyKeyboard()) {
+    // Disambiguate, event types, every key as a code, the associated text:
+    // Shift and Ctrl are seen going down and up, so the chord needs no X
+    // display and no input devices, and the keys come exactly.
+    WriteOut("\x1b[>27u");
+    kittyKeyboard_ = true;
+  }
   alternateScreen_ = HasString("rmcup");
   title_ = TerminalTitle::Choose(type, StringCapability("tsl"), StringCapability("fsl"));
   int keyboardType = 0;
@@ -363,6 +370,44 @@ BiosKey CursesConsole::WaitKey() {
   return {};
 }
 
+// The question (CSI ? u), then primary device attributes as a fence that
+// every terminal answers, so one without the protocol is known at once.
+// Whatever else comes meanwhile is typed keys.
+bool CursesConsole::AskForKittyKeyboard() {
+  WriteOut("\x1b[?u\x1b[c");
+  const auto deadline = KeyInput::Clock::now() + KeyboardQueryPatience;
+  std::string got;
+  bool flagsAnswered = false;
+  bool fenced = false;
+  while (!fenced && !stop_.Requested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyInput::Clock::now()).count();
+    if (left <= 0) break;
+    pollfd terminal{inFd_, POLLIN, 0};
+    if (poll(&terminal, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(inFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    // Take the answers out of what came: ESC [ ? digits and ';' then u or c.
+    for (std::size_t at = got.find("\x1b[?"); at != std::string::npos && !fenced; at = got.find("\x1b[?", at)) {
+      std::size_t end = at + 3;
+      while (end < got.size() && ((got[end] >= '0' && got[end] <= '9') || got[end] == ';')) ++end;
+      if (end >= got.size()) break;  // the rest is still on its way
+      if (got[end] == 'u' && end > at + 3) {
+        flagsAnswered = true;
+      } else if (got[end] == 'c') {
+        fenced = true;
+      } else {
+        at = end;
+        continue;
+      }
+      got.erase(at, end + 1 - at);
+    }
+  }
+  keys_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(got.data()), got.size()), KeyInput::Clock::now());
+  return flagsAnswered && fenced;
+}
+
 void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
 
 void CursesConsole::Shutdown() {
@@ -371,6 +416,7 @@ void CursesConsole::Shutdown() {
   FlushTeletype();
   if (!takenOver_) return;
   if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
+  if (kittyKeyboard_) WriteOut("\x1b[<u");  // the shell gets the keyboard as it was
   WriteOut(title_.Restore());
   // The last picture as the program left it, without the notice below it:
   // the clear after the remote system's end was never drawn, since nothing

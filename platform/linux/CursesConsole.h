@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -64,6 +65,10 @@ class CursesConsole : public ConsoleDevice {
   // Runs before every wait for a key or for a tone to end, where the program
   // is away from the line for a while.
   void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
+  // How long start-up waits for the terminal to answer whether it speaks
+  // kitty's keyboard protocol; an answer later than this is dropped as a key.
+  static constexpr std::chrono::milliseconds KeyboardQueryPatience{150};
+
   // The terminal the keys come from, for waits that also watch the keyboard; -1 before TakeOver.
   int KeyboardFd() const { return takenOver_ ? inFd_ : -1; }
 
@@ -81,6 +86,7 @@ class CursesConsole : public ConsoleDevice {
   void Sleep(int milliseconds);
   void PullKeys(bool readable);
   void WriteOut(const std::string& text);
+  bool AskForKittyKeyboard();
   const std::string& Notice() const { return lineNotice_.empty() ? hint_ : lineNotice_; }
 
   class TerminalKeys : public ShiftStateSource {
@@ -111,6 +117,7 @@ class CursesConsole : public ConsoleDevice {
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   bool cursorHidden_ = false;
+  bool kittyKeyboard_ = false;  // our flags are pushed on the terminal's stack
   int shownRow_ = -1;  // where the terminal's cursor was last put
   int shownColumn_ = -1;
   int colours_ = 0;
