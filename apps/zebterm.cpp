@@ -77,6 +77,10 @@ int Serve(const std::string& commandTail, std::string& notes) {
 
   platform::TextScreen screen;
   host::CursesConsole device(screen, stop);
+  device.SetEscape(settings.escape);
+  // The line's waits watch the terminal too, so the keys that end zebterm
+  // count while the remote system is silent.
+  shiftState.Include(device.KeyboardSource());
   // What the line driver has sent leaves before the program waits for a key or a tone.
   device.BeforeWaiting([&] { uart.Flush(); });
   // The line's sleeps are where the picture is drawn and a resize is taken.
@@ -91,7 +95,8 @@ int Serve(const std::string& commandTail, std::string& notes) {
   host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), stop, [&] {
     uart.Flush();
     device.Refresh();
-    return (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
+    device.TakeTypedKeys();
+    return stop.Interrupted() || (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
   });
 
   terminal::Console console(screen, device, stop);

@@ -11,6 +11,7 @@ enum class StopReason : std::uint8_t {
   None,
   Quit,         // the remote system ended the session (SO or Quit)
   AbortChord,   // both Shift keys and Ctrl held during a wait for the line
+  Escape,       // the escape character and a dot typed at the start of a line
   Break,        // Ctrl-C while the break check is on
   Signal,       // SIGTERM, SIGHUP, SIGINT, or the terminal hung up
   HostFailure,  // the host cannot go on (no terminal to draw on)
@@ -22,6 +23,7 @@ class Stop {
 
   void Quit() { Request(StopReason::Quit, 0); }
   void AbortChord() { Request(StopReason::AbortChord, 0); }
+  void Escape() { Request(StopReason::Escape, 0); }
   void Break() { Request(StopReason::Break, BreakExitCode); }
   void Signal(int signal) { Request(StopReason::Signal, 128 + signal); }
   void HostFailure(int exitCode) { Request(StopReason::HostFailure, exitCode); }

@@ -133,6 +133,13 @@ void CursesConsole::TakeOver() {
   nonl();
   intrflush(stdscr, FALSE);
   typeahead(-1);  // draw the whole picture even while keys arrive
+  if (AskForKittyKeyboard()) {
+    // Disambiguate, event types, every key as a code, the associated text:
+    // Shift and Ctrl are seen going down and up, so the chord needs no X
+    // display and no input devices, and the keys come exactly.
+    WriteOut("\x1b[>27u");
+    kittyKeyboard_ = true;
+  }
   alternateScreen_ = HasString("rmcup");
   title_ = TerminalTitle::Choose(type, StringCapability("tsl"), StringCapability("fsl"));
   int keyboardType = 0;
@@ -140,7 +147,7 @@ void CursesConsole::TakeOver() {
   SetUpColours();
   for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = static_cast<wchar_t>(CellGlyph(static_cast<std::uint8_t>(byte)));
   Resize();
-  if (!lineNotice_.empty()) ShowTitle();
+  if (!Notice().empty()) ShowTitle();
 }
 
 void CursesConsole::SetUpColours() {
@@ -246,7 +253,21 @@ void CursesConsole::SetLineNotice(std::string_view utf8) {
   Draw();
 }
 
-void CursesConsole::ShowTitle() { WriteOut(lineNotice_.empty() ? title_.Restore() : title_.Show(lineNotice_)); }
+void CursesConsole::SetEscape(std::optional<std::uint8_t> character) {
+  keys_.SetEscape(character);
+  hint_.clear();
+  if (character) {
+    hint_ = "Ende: ";
+    common::AppendUtf8(hint_, common::Cp437ToUnicode(*character));
+    hint_ += ". nach Enter";
+  }
+  noticeRowDirty_ = true;
+  if (!takenOver_ || shutDown_) return;
+  ShowTitle();
+  Draw();
+}
+
+void CursesConsole::ShowTitle() { WriteOut(Notice().empty() ? title_.Restore() : title_.Show(Notice())); }
 
 // One line, cut to the window's width so it cannot wrap onto anything.
 void CursesConsole::DrawNoticeRow() {
@@ -256,12 +277,14 @@ void CursesConsole::DrawNoticeRow() {
   move(ScreenRows, 0);
   clrtoeol();
   std::wstring line;
-  for (std::string_view rest = lineNotice_; !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
+  for (std::string_view rest = Notice(); !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
     if (auto character = common::TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
   }
-  attron(A_BOLD);
+  // A device that went away matters more than the standing hint.
+  const attr_t weight = lineNotice_.empty() ? A_NORMAL : A_BOLD;
+  attron(weight);
   addnwstr(line.c_str(), static_cast<int>(line.size()));
-  attroff(A_BOLD);
+  attroff(weight);
 }
 
 void CursesConsole::Beep() {
@@ -296,9 +319,30 @@ void CursesConsole::Sleep(int milliseconds) {
 }
 
 void CursesConsole::PullKeys(bool readable) {
-  if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) == KeyInput::PullResult::Ok) return;
-  // The terminal went away (hangup): end as SIGHUP would.
-  stop_.Signal(SIGHUP);
+  if (keys_.Pull(inFd_, readable, KeyInput::Clock::now()) != KeyInput::PullResult::Ok) {
+    // The terminal went away (hangup): end as SIGHUP would.
+    stop_.Signal(SIGHUP);
+  }
+  if (keys_.EscapeTyped()) stop_.Escape();
+}
+
+void CursesConsole::TakeTypedKeys() {
+  if (!takenOver_ || shutDown_ || stop_.Requested()) return;
+  pollfd terminal{inFd_, POLLIN, 0};
+  if (poll(&terminal, 1, 0) <= 0) return;
+  if (terminal.revents & POLLNVAL) {
+    stop_.Signal(SIGHUP);
+    return;
+  }
+  PullKeys(true);
+}
+
+// Not watched while the queue is full: the terminal would stay readable and
+// wake every sleep at once.
+std::span<const int> CursesConsole::TerminalKeys::ChangeFds() const {
+  const bool open = console_.takenOver_ && !console_.shutDown_ && !console_.keys_.Full();
+  fds_[0] = open ? console_.inFd_ : -1;
+  return fds_;
 }
 
 bool CursesConsole::KeyWaiting() {
@@ -326,6 +370,44 @@ BiosKey CursesConsole::WaitKey() {
   return {};
 }
 
+// The question (CSI ? u), then primary device attributes as a fence that
+// every terminal answers, so one without the protocol is known at once.
+// Whatever else comes meanwhile is typed keys.
+bool CursesConsole::AskForKittyKeyboard() {
+  WriteOut("\x1b[?u\x1b[c");
+  const auto deadline = KeyInput::Clock::now() + KeyboardQueryPatience;
+  std::string got;
+  bool flagsAnswered = false;
+  bool fenced = false;
+  while (!fenced && !stop_.Requested()) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - KeyInput::Clock::now()).count();
+    if (left <= 0) break;
+    pollfd terminal{inFd_, POLLIN, 0};
+    if (poll(&terminal, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[256];
+    ssize_t n = read(inFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<std::size_t>(n));
+    // Take the answers out of what came: ESC [ ? digits and ';' then u or c.
+    for (std::size_t at = got.find("\x1b[?"); at != std::string::npos && !fenced; at = got.find("\x1b[?", at)) {
+      std::size_t end = at + 3;
+      while (end < got.size() && ((got[end] >= '0' && got[end] <= '9') || got[end] == ';')) ++end;
+      if (end >= got.size()) break;  // the rest is still on its way
+      if (got[end] == 'u' && end > at + 3) {
+        flagsAnswered = true;
+      } else if (got[end] == 'c') {
+        fenced = true;
+      } else {
+        at = end;
+        continue;
+      }
+      got.erase(at, end + 1 - at);
+    }
+  }
+  keys_.Feed(std::span(reinterpret_cast<const std::uint8_t*>(got.data()), got.size()), KeyInput::Clock::now());
+  return flagsAnswered && fenced;
+}
+
 void CursesConsole::WriteOut(const std::string& text) { WriteAll(outFd_, text.data(), text.size()); }
 
 void CursesConsole::Shutdown() {
@@ -334,11 +416,13 @@ void CursesConsole::Shutdown() {
   FlushTeletype();
   if (!takenOver_) return;
   if (virtualConsole_) ioctl(outFd_, KDMKTONE, 0);
+  if (kittyKeyboard_) WriteOut("\x1b[<u");  // the shell gets the keyboard as it was
   WriteOut(title_.Restore());
   // The last picture as the program left it, without the notice below it:
   // the clear after the remote system's end was never drawn, since nothing
   // waits after it. A terminal that ignores the alternate screen keeps this.
   lineNotice_.clear();
+  hint_.clear();
   noticeRowDirty_ = true;
   if (!tooSmall_) Draw();
   if (!alternateScreen_ && !tooSmall_) {

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +14,7 @@
 #include "platform/TextScreen.h"
 #include "common/Stop.h"
 #include "platform/linux/KeyInput.h"
+#include "platform/linux/ShiftStateSource.h"
 #include "platform/linux/TerminalTitle.h"
 
 struct screen;  // ncurses' SCREEN
@@ -45,12 +49,26 @@ class CursesConsole : public ConsoleDevice {
   // cannot change the picture: in the terminal's title and, when the window
   // has more rows than the picture, on the row below it. Empty removes it.
   void SetLineNotice(std::string_view utf8);
+  // The escape character that, typed first on a line and followed by a dot,
+  // ends zebterm; none turns it off. The title and the row below the picture
+  // then say how to end, unless a line notice stands there.
+  void SetEscape(std::optional<std::uint8_t> character);
+  // Takes what the terminal has typed, without waiting: for waits elsewhere
+  // (the line, a printer), so the keys that end zebterm count there too.
+  void TakeTypedKeys();
+  // The terminal's keyboard as a shift-state source: its change descriptor is
+  // the terminal, so a wait that watches it takes the keys as they are typed.
+  ShiftStateSource& KeyboardSource() { return keyboardSource_; }
   // For other waits that watch HostSignals::WakeFd(): redraws after a resize,
   // stops the program after an ending signal.
   void HandleSignals();
   // Runs before every wait for a key or for a tone to end, where the program
   // is away from the line for a while.
   void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
+  // How long start-up waits for the terminal to answer whether it speaks
+  // kitty's keyboard protocol; an answer later than this is dropped as a key.
+  static constexpr std::chrono::milliseconds KeyboardQueryPatience{150};
+
   // The terminal the keys come from, for waits that also watch the keyboard; -1 before TakeOver.
   int KeyboardFd() const { return takenOver_ ? inFd_ : -1; }
 
@@ -68,6 +86,21 @@ class CursesConsole : public ConsoleDevice {
   void Sleep(int milliseconds);
   void PullKeys(bool readable);
   void WriteOut(const std::string& text);
+  bool AskForKittyKeyboard();
+  const std::string& Notice() const { return lineNotice_.empty() ? hint_ : lineNotice_; }
+
+  class TerminalKeys : public ShiftStateSource {
+   public:
+    explicit TerminalKeys(CursesConsole& console) : console_(console) {}
+    std::uint8_t Read() override { return console_.keys_.ShiftHeld(); }
+    std::span<const int> ChangeFds() const override;
+    void TakeChanges() override { console_.TakeTypedKeys(); }
+    bool NeedsPolling() const override { return false; }
+
+   private:
+    CursesConsole& console_;
+    mutable std::array<int, 1> fds_{-1};
+  };
 
   TextScreen& screen_;
   common::Stop& stop_;
@@ -84,6 +117,7 @@ class CursesConsole : public ConsoleDevice {
   bool tooSmall_ = false;
   bool noticeShown_ = false;
   bool cursorHidden_ = false;
+  bool kittyKeyboard_ = false;  // our flags are pushed on the terminal's stack
   int shownRow_ = -1;  // where the terminal's cursor was last put
   int shownColumn_ = -1;
   int colours_ = 0;
@@ -92,9 +126,11 @@ class CursesConsole : public ConsoleDevice {
   std::array<wchar_t, 256> glyphs_{};
   std::string teletype_;
   std::string lineNotice_;
+  std::string hint_;
   bool noticeRowDirty_ = false;
   TerminalTitle title_;
   KeyInput keys_;
+  TerminalKeys keyboardSource_{*this};
 };
 
 }  // namespace platform::linux_host

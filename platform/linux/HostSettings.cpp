@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "common/ComPorts.h"
+#include "common/Cp437.h"
 
 namespace platform::linux_host {
 namespace {
@@ -11,6 +12,14 @@ std::optional<std::string> Variable(const std::string& name) {
   const char* value = std::getenv(name.c_str());
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::string(value);
+}
+
+// One printable character with a PC form: a control character would take a
+// key the remote system needs (Enter, Esc) out of its reach.
+std::optional<std::uint8_t> EscapeCharacter(const std::string& value) {
+  std::optional<std::string> cp437 = common::Utf8ToCp437(value);
+  if (!cp437 || cp437->size() != 1 || (*cp437)[0] == ' ') return std::nullopt;
+  return static_cast<std::uint8_t>((*cp437)[0]);
 }
 
 }  // namespace
@@ -32,6 +41,13 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
     if (!settings.exactLines) {
       settings.problem = "zebterm: ZEBTERM_LINES=" + *lines +
                          " ist nicht erlaubt.\nM\xc3\xb6glich ist nur ZEBTERM_LINES=exact (DTR und RTS um jedes Byte).";
+    }
+  }
+  if (std::optional<std::string> escape = Variable("ZEBTERM_ESCAPE"); escape && settings.problem.empty()) {
+    settings.escape = *escape == "none" ? std::nullopt : EscapeCharacter(*escape);
+    if (*escape != "none" && !settings.escape) {
+      settings.problem = "zebterm: ZEBTERM_ESCAPE=" + *escape +
+                         " ist nicht erlaubt.\nM\xc3\xb6glich ist ein Zeichen wie ~ oder ZEBTERM_ESCAPE=none (aus).";
     }
   }
   return settings;

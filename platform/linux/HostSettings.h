@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -8,7 +9,7 @@ namespace platform::linux_host {
 
 // What stands for the PC's hardware on this host, read once at start from the
 // environment (ZEBTERM_COM1..4, ZEBTERM_DRIVE_A..E, ZEBTERM_LPT1, ZEBTERM_TRACE,
-// ZEBTERM_LINES).
+// ZEBTERM_LINES, ZEBTERM_ESCAPE).
 struct HostSettings {
   std::array<std::string, 4> serialDevices;              // COM1..COM4
   std::array<std::optional<std::string>, 5> driveRoots;  // A..E; unmapped when empty
@@ -16,6 +17,8 @@ struct HostSettings {
   std::optional<std::string> tracePath;
   // ZEBTERM_LINES=exact: the modem lines change around every byte, as the driver writes them.
   bool exactLines = false;
+  // The CP437 character that, typed first on a line and followed by a dot, ends zebterm; none: off.
+  std::optional<std::uint8_t> escape = '~';
   // A setting that has no meaning, in German UTF-8 lines for the user; empty when all are fine.
   std::string problem;
 

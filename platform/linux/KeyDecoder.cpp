@@ -1,11 +1,13 @@
 #include "platform/linux/KeyDecoder.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
 
 #include "common/ControlCodes.h"
 #include "common/Cp437.h"
+#include "platform/Uart8250.h"
 
 namespace platform::linux_host {
 namespace {
@@ -51,13 +53,27 @@ DecodedKey NamedKey(std::size_t length, Named name, int modifiers) {
   return KeyOf(length, 0, scan != 0 ? scan : codes.plain);
 }
 
+// Fields are separated by ';', a field's parts by ':' (kitty: the modifiers'
+// event type, the text's further code points).
 struct Parameters {
   std::array<int, 4> values{};
+  std::array<int, 4> seconds{};  // each field's second part; 0 when it has none
+  std::array<int, 4> parts{};    // how many parts each field has
   int count = 0;
   bool privateMarker = false;
 
   int Modifiers(int index) const { return count > index && values[index] > 0 ? values[index] - 1 : 0; }
+  // kitty's event type: 1 press, 2 repeat, 3 release.
+  int Event() const { return count > 1 && seconds[1] > 0 ? seconds[1] : 1; }
 };
+
+constexpr int ReleaseEvent = 3;
+
+// kitty's codes for keys that have no character (private use area).
+constexpr int KittyFirstKeypad = 57399, KittyLastKeypad = 57427;
+constexpr int KittyLeftShift = 57441, KittyLeftControl = 57442, KittyRightShift = 57447, KittyRightControl = 57448;
+constexpr int KittyFirstPrivate = 57344, KittyLastPrivate = 63743;
+
 
 std::optional<Named> LetterKey(std::uint8_t final) {
   switch (final) {
@@ -130,10 +146,60 @@ DecodedKey CodePointKey(std::size_t length, int code, int modifiers) {
   return byte ? KeyOf(length, *byte) : SkipOf(length);
 }
 
+DecodedKey ModifierOf(std::size_t length, std::uint8_t bit, bool right, bool pressed) {
+  DecodedKey decoded{DecodedKey::Kind::Modifier, length, {}};
+  decoded.shiftBit = bit;
+  decoded.rightCtrl = right;
+  decoded.pressed = pressed;
+  return decoded;
+}
+
+// The keypad as kitty names it: 0-9 . / * - + Enter = , then the keys of the
+// keypad without NumLock, Left ... Begin.
+DecodedKey KittyKeypadKey(std::size_t length, int code, int modifiers) {
+  static constexpr std::string_view Characters = "0123456789./*-+\r=,";
+  const auto at = static_cast<std::size_t>(code - KittyFirstKeypad);
+  if (at < Characters.size()) return CodePointKey(length, static_cast<unsigned char>(Characters[at]), modifiers);
+  static constexpr std::array<Named, 11> Moves = {Named::Left, Named::Right, Named::Up,   Named::Down,
+                                                  Named::PgUp, Named::PgDn,  Named::Home, Named::End,
+                                                  Named::Ins,  Named::Del,   Named::Centre};
+  return NamedKey(length, Moves[at - Characters.size()], modifiers);
+}
+
+// A key as kitty reports it with every key as a code: the text it types when
+// there is one and no Ctrl or Alt changes it, else the key's own code.
+DecodedKey KittyCodeKey(std::size_t length, const Parameters& p) {
+  const int code = p.values[0];
+  const bool pressed = p.Event() != ReleaseEvent;
+  switch (code) {
+    case KittyLeftShift: return ModifierOf(length, platform::uart8250::ShiftLeft, false, pressed);
+    case KittyRightShift: return ModifierOf(length, platform::uart8250::ShiftRight, false, pressed);
+    case KittyLeftControl: return ModifierOf(length, platform::uart8250::ShiftCtrl, false, pressed);
+    case KittyRightControl: return ModifierOf(length, platform::uart8250::ShiftCtrl, true, pressed);
+    default: break;
+  }
+  if (!pressed) return SkipOf(length);
+  const int modifiers = p.Modifiers(1);
+  if (code >= KittyFirstKeypad && code <= KittyLastKeypad) return KittyKeypadKey(length, code, modifiers);
+  if (code >= KittyFirstPrivate && code <= KittyLastPrivate) return SkipOf(length);  // Caps Lock, media keys, ...
+  const bool text = p.count > 2 && p.values[2] > 0 && p.parts[2] == 1;
+  if (text && (modifiers & (CtrlBit | AltBit | MetaBit)) == 0) return CodePointKey(length, p.values[2], 0);
+  return CodePointKey(length, code, modifiers);
+}
+
+// No key has a code beyond Unicode's, nor modifiers beyond kitty's eight bits.
+bool Plausible(const Parameters& p) {
+  for (int i = 0; i < p.count && i < static_cast<int>(p.values.size()); ++i) {
+    if (p.values[i] > 0x10FFFF || p.seconds[i] > 0x10FFFF) return false;
+  }
+  return p.count < 2 || p.values[1] <= 256;
+}
+
 DecodedKey CsiKey(std::size_t length, const Parameters& p, std::uint8_t final) {
-  if (p.privateMarker) return SkipOf(length);
+  if (p.privateMarker || !Plausible(p)) return SkipOf(length);
+  if (final == 'u') return KittyCodeKey(length, p);
+  if (p.Event() == ReleaseEvent) return SkipOf(length);
   if (final == 'Z') return KeyOf(length, 0, 0x0F);
-  if (final == 'u') return CodePointKey(length, p.values[0], p.Modifiers(1));
   if (final == '~' && p.values[0] == 27) return CodePointKey(length, p.values[2], p.Modifiers(1));
   if (final == '~' || final == '^' || final == '$' || final == '@') {
     // rxvt names the modifiers by the final byte instead of a parameter.
@@ -149,6 +215,7 @@ DecodedKey CsiKey(std::size_t length, const Parameters& p, std::uint8_t final) {
 
 // An SS3 key may carry its modifier as its only parameter (ESC O 5 P).
 DecodedKey Ss3Key(std::size_t length, const Parameters& p, std::uint8_t final) {
+  if (!Plausible(p)) return SkipOf(length);
   int modifiers = p.count >= 2 ? p.Modifiers(1) : p.Modifiers(0);
   if (final == 'M') return KeyOf(length, 0x0D);
   // rxvt's Ctrl+arrows.
@@ -183,16 +250,30 @@ DecodedKey ControlSequence(std::span<const std::uint8_t> bytes, bool complete) {
       p.count += inNumber ? 1 : 0;
       return csi ? CsiKey(i + 1, p, b) : Ss3Key(i + 1, p, b);
     }
-    if (b < 0x20 || b > 0x7E || i + 1 >= LongestSequence) return SkipOf(i);
+    if (b < 0x20 || b > 0x7E) return SkipOf(i);
+    if (i + 1 >= LongestSequence) {
+      DecodedKey runaway = SkipOf(i);
+      runaway.runsOn = true;
+      return runaway;
+    }
     if (b >= '0' && b <= '9') {
       if (p.count < static_cast<int>(p.values.size())) {
-        int& value = p.values[p.count];
-        value = value > 0xFFFFF ? 0xFFFFFF : value * 10 + (b - '0');
+        const auto field = static_cast<std::size_t>(p.count);
+        int part = std::max(p.parts[field], 1);
+        p.parts[field] = part;
+        int* value = part == 1 ? &p.values[field] : part == 2 ? &p.seconds[field] : nullptr;
+        if (value != nullptr) *value = *value > 0xFFFFF ? 0xFFFFFF : *value * 10 + (b - '0');
       }
       inNumber = true;
-    } else if (b == ';' || b == ':') {
+    } else if (b == ';') {
       ++p.count;
       inNumber = true;  // an empty parameter still counts
+    } else if (b == ':') {
+      if (p.count < static_cast<int>(p.values.size())) {
+        const auto field = static_cast<std::size_t>(p.count);
+        p.parts[field] = std::max(p.parts[field], 1) + 1;
+      }
+      inNumber = true;
     } else if (b >= 0x3C && b <= 0x3F) {
       p.privateMarker = true;
     }

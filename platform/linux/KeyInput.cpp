@@ -6,14 +6,15 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/Uart8250.h"
 #include "platform/linux/KeyDecoder.h"
 
 namespace platform::linux_host {
 
 KeyInput::PullResult KeyInput::Pull(int fd, bool readable, Clock::time_point now) {
   // Keys beyond a full queue stay in the terminal's own buffer until there is room.
-  std::size_t room = std::min(FreeBytes(), (keys_.size() - keyCount_));
-  if (room == 0) return PullResult::Ok;
+  if (Full()) return PullResult::Ok;
+  std::size_t room = std::min(FreeBytes(), (keys_.size() - keyCount_) / MaxKeysPerKey);
   if (!readable) {
     int available = 0;
     if (ioctl(fd, FIONREAD, &available) != 0 || available <= 0) return PullResult::Ok;
@@ -43,10 +44,32 @@ void KeyInput::Feed(std::span<const std::uint8_t> bytes, Clock::time_point now) 
 
 void KeyInput::Decode(bool complete) {
   std::size_t used = 0;
-  while (used < rawCount_ && keyCount_ < keys_.size()) {
+  while (used < rawCount_ && keys_.size() - keyCount_ >= MaxKeysPerKey) {
+    if (discarding_) {
+      const std::uint8_t b = raw_[used];
+      if (b >= 0x20 && b <= 0x3F) {
+        ++used;
+        continue;
+      }
+      discarding_ = false;
+      if (b >= 0x40 && b <= 0x7E) {
+        ++used;
+        continue;
+      }
+    }
     DecodedKey decoded = DecodeKey(std::span(raw_.data() + used, rawCount_ - used), complete);
     if (decoded.kind == DecodedKey::Kind::Incomplete) break;
     if (decoded.kind == DecodedKey::Kind::Key) Push(decoded.key);
+    discarding_ = decoded.runsOn;
+    if (decoded.kind == DecodedKey::Kind::Modifier) {
+      if (decoded.rightCtrl) {
+        rightCtrl_ = decoded.pressed;
+      } else if (decoded.pressed) {
+        shiftKeys_ |= decoded.shiftBit;
+      } else {
+        shiftKeys_ &= static_cast<std::uint8_t>(~decoded.shiftBit);
+      }
+    }
     used += decoded.length;
   }
   std::copy(raw_.begin() + static_cast<std::ptrdiff_t>(used), raw_.begin() + static_cast<std::ptrdiff_t>(rawCount_),
@@ -55,8 +78,15 @@ void KeyInput::Decode(bool complete) {
 }
 
 void KeyInput::Push(BiosKey key) {
-  keys_[(keyHead_ + keyCount_) % keys_.size()] = key;
-  ++keyCount_;
+  LineEscape::Passed passed = escape_.Take(key);
+  for (std::size_t i = 0; i < passed.count; ++i) {
+    keys_[(keyHead_ + keyCount_) % keys_.size()] = passed.keys[i];
+    ++keyCount_;
+  }
+}
+
+std::uint8_t KeyInput::ShiftHeld() const {
+  return rightCtrl_ ? static_cast<std::uint8_t>(shiftKeys_ | platform::uart8250::ShiftCtrl) : shiftKeys_;
 }
 
 bool KeyInput::KeyReady(Clock::time_point now) {

@@ -9,17 +9,22 @@
 namespace platform::linux_host {
 
 KeyboardShiftState::KeyboardShiftState(std::vector<std::unique_ptr<ShiftStateSource>> sources)
-    : sources_(std::move(sources)) {
-  CollectChangeFds();
+    : sources_(std::move(sources)) {}
+
+template <typename Visit>
+void KeyboardShiftState::ForEach(Visit visit) const {
+  for (const auto& source : sources_) visit(*source);
+  for (ShiftStateSource* source : borrowed_) visit(*source);
 }
 
-// A source may drop a descriptor whose device went away, so the list is
-// gathered again after every change.
-void KeyboardShiftState::CollectChangeFds() {
+// Gathered for every wait: a source may drop a descriptor whose device went
+// away, and the terminal's is watched only while its key queue has room.
+std::span<const int> KeyboardShiftState::ChangeFds() const {
   changeFds_.clear();
-  for (const auto& source : sources_) {
-    for (int fd : source->ChangeFds()) changeFds_.push_back(fd);
-  }
+  ForEach([this](const ShiftStateSource& source) {
+    for (int fd : source.ChangeFds()) changeFds_.push_back(fd);
+  });
+  return changeFds_;
 }
 
 KeyboardShiftState KeyboardShiftState::Open(const char* inputDirectory) {
@@ -34,20 +39,18 @@ KeyboardShiftState KeyboardShiftState::Open(const char* inputDirectory) {
 
 std::uint8_t KeyboardShiftState::Read() {
   std::uint8_t held = 0;
-  for (const auto& source : sources_) held |= source->Read();
+  ForEach([&held](ShiftStateSource& source) { held |= source.Read(); });
   return held;
 }
 
 void KeyboardShiftState::TakeChanges() {
-  for (const auto& source : sources_) source->TakeChanges();
-  CollectChangeFds();
+  ForEach([](ShiftStateSource& source) { source.TakeChanges(); });
 }
 
 bool KeyboardShiftState::NeedsPolling() const {
-  for (const auto& source : sources_) {
-    if (source->NeedsPolling()) return true;
-  }
-  return false;
+  bool polling = false;
+  ForEach([&polling](const ShiftStateSource& source) { polling = polling || source.NeedsPolling(); });
+  return polling;
 }
 
 }  // namespace platform::linux_host

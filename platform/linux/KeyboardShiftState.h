@@ -16,19 +16,24 @@ class KeyboardShiftState : public ShiftStateSource {
   // display named by $DISPLAY, readable evdev keyboards under inputDirectory.
   static KeyboardShiftState Open(const char* inputDirectory = "/dev/input");
 
+  // A source that lives elsewhere (the terminal's keyboard) and outlives this one.
+  void Include(ShiftStateSource& source) { borrowed_.push_back(&source); }
+
   // True when no source was found, so the abort chord cannot be seen at all.
-  bool Empty() const { return sources_.empty(); }
+  bool Empty() const { return sources_.empty() && borrowed_.empty(); }
 
   std::uint8_t Read() override;
-  std::span<const int> ChangeFds() const override { return changeFds_; }
+  std::span<const int> ChangeFds() const override;
   void TakeChanges() override;
   bool NeedsPolling() const override;
 
  private:
-  void CollectChangeFds();
+  template <typename Visit>
+  void ForEach(Visit visit) const;
 
   std::vector<std::unique_ptr<ShiftStateSource>> sources_;
-  std::vector<int> changeFds_;
+  std::vector<ShiftStateSource*> borrowed_;
+  mutable std::vector<int> changeFds_;
 };
 
 }  // namespace platform::linux_host

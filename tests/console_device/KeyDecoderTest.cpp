@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <term.h>
 
+#include "platform/Uart8250.h"
+
 #include <string>
 #include <vector>
 
@@ -187,5 +189,88 @@ std::string TermName(const testing::TestParamInfo<const char*>& term) {
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminfoKeys,
                          testing::Values("xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode"),
                          TermName);
+
+}  // namespace
+
+namespace {
+
+// kitty's keyboard protocol with disambiguation, event types, every key as a
+// code and the associated text: the keys the PC keyboard's table needs.
+TEST(KittyKeys, DecodeAsThePcKeyboardGivesThem) {
+  const std::vector<Case> kitty = {
+      {"a with its text", "\x1b[97;;97u", Plain('a')},
+      {"a without text", "\x1b[97u", Plain('a')},
+      {"Shift+a: the text is A", "\x1b[97;2;65u", Plain('A')},
+      {"u umlaut", "\x1b[252;;252u", Plain(0x81)},
+      {"sharp s", "\x1b[223;;223u", Plain(0xE1)},
+      {"Enter", "\x1b[13u", Plain(0x0D)},
+      {"Escape", "\x1b[27u", Plain(0x1B)},
+      {"Tab", "\x1b[9u", Plain(0x09)},
+      {"Backspace", "\x1b[127u", Plain(0x08)},
+      {"Shift+Tab", "\x1b[9;2u", Extended(0x0F)},
+      {"Ctrl+a", "\x1b[97;5u", Plain(0x01)},
+      {"Alt+x", "\x1b[120;3u", Extended(0x2D)},
+      {"Alt+Shift+a", "\x1b[97;4;65u", Extended(0x1E)},
+      {"a repeated", "\x1b[97;1:2;97u", Plain('a')},
+      {"keypad 5 without NumLock", "\x1b[57427u", Extended(0x4C)},
+      {"keypad 5 with NumLock", "\x1b[57404;;53u", Plain('5')},
+      {"keypad Enter", "\x1b[57414u", Plain(0x0D)},
+      {"keypad Home", "\x1b[57423u", Extended(0x47)},
+      {"Home", "\x1b[H", Extended(0x47)},
+      {"Home pressed", "\x1b[1;1:1H", Extended(0x47)},
+      {"Ctrl+Home", "\x1b[1;5H", Extended(0x77)},
+      {"Ctrl+End", "\x1b[1;5F", Extended(0x75)},
+      {"Ctrl+PgUp", "\x1b[5;5~", Extended(0x84)},
+      {"Ctrl+PgDn", "\x1b[6;5~", Extended(0x76)},
+      {"Ctrl+PgDn repeated", "\x1b[6;5:2~", Extended(0x76)},
+      {"F1", "\x1b[P", Extended(0x3B)},
+      {"F2", "\x1b[Q", Extended(0x3C)},
+      {"F3", "\x1b[13~", Extended(0x3D)},
+      {"F4", "\x1b[S", Extended(0x3E)},
+      {"F5", "\x1b[15~", Extended(0x3F)},
+      {"F10", "\x1b[21~", Extended(0x44)},
+      {"Shift+F1", "\x1b[1;2P", Extended(0x54)},
+  };
+  for (const Case& c : kitty) {
+    DecodedKey decoded = Decode(c.bytes);
+    EXPECT_EQ(decoded.kind, DecodedKey::Kind::Key) << c.name;
+    EXPECT_EQ(decoded.length, c.bytes.size()) << c.name;
+    EXPECT_EQ(decoded.key, c.key) << c.name << ": " << int(decoded.key.character) << "/" << int(decoded.key.scanCode);
+  }
+}
+
+TEST(KittyKeys, ShiftAndCtrlGoingDownAndUpAreNoKeys) {
+  using namespace platform::uart8250;
+  struct Change {
+    const char* bytes;
+    std::uint8_t bit;
+    bool right;
+    bool pressed;
+  };
+  for (const Change& c : std::vector<Change>{{"\x1b[57441;2u", ShiftLeft, false, true},
+                                             {"\x1b[57441;1:3u", ShiftLeft, false, false},
+                                             {"\x1b[57447;2u", ShiftRight, false, true},
+                                             {"\x1b[57447;1:3u", ShiftRight, false, false},
+                                             {"\x1b[57442;5u", ShiftCtrl, false, true},
+                                             {"\x1b[57448;5:1u", ShiftCtrl, true, true},
+                                             {"\x1b[57448;1:3u", ShiftCtrl, true, false}}) {
+    DecodedKey decoded = Decode(c.bytes);
+    EXPECT_EQ(decoded.kind, DecodedKey::Kind::Modifier) << c.bytes + 1;
+    EXPECT_EQ(decoded.length, std::string(c.bytes).size()) << c.bytes + 1;
+    EXPECT_EQ(decoded.shiftBit, c.bit) << c.bytes + 1;
+    EXPECT_EQ(decoded.rightCtrl, c.right) << c.bytes + 1;
+    EXPECT_EQ(decoded.pressed, c.pressed) << c.bytes + 1;
+  }
+}
+
+TEST(KittyKeys, ReleasesUnknownCodesAndHugeParametersAreDroppedWhole) {
+  for (const char* bytes : {"\x1b[97;1:3u", "\x1b[13;1:3u", "\x1b[1;5:3H", "\x1b[6;5:3~", "\x1b[57358u",
+                            "\x1b[57376;1u", "\x1b[99999999999u", "\x1b[97;99999999999;97u", "\x1b[1114112u",
+                            "\x1b[?1u", "\x1b[?62;22c", "\x1b[57441;2:3:9:9u"}) {
+    DecodedKey decoded = Decode(bytes);
+    EXPECT_NE(decoded.kind, DecodedKey::Kind::Key) << bytes + 1;
+    EXPECT_EQ(decoded.length, std::string(bytes).size()) << bytes + 1;
+  }
+}
 
 }  // namespace

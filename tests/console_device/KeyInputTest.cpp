@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "platform/Uart8250.h"
+
 #include <string>
 #include <vector>
 
@@ -64,6 +66,33 @@ TEST(KeyInput, KeysTypedAheadComeOutInOrderBeyondOneRead) {
   EXPECT_EQ(input.Pull(pipeFds[0], false, Start), KeyInput::PullResult::Ok);  // never waits, never ends
   EXPECT_EQ(input.Pull(pipeFds[0], true, Start), KeyInput::PullResult::Gone);
   close(pipeFds[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KeyInput, KittysShiftAndCtrlReportsMakeTheShiftState) {
+  using namespace platform::uart8250;
+  KeyInput input;
+  Feed(input, "\x1b[57441;2u\x1b[57447;2u", Start);
+  EXPECT_EQ(input.ShiftHeld(), ShiftLeft | ShiftRight);
+  Feed(input, "\x1b[57448;6u", Start);
+  EXPECT_EQ(input.ShiftHeld(), AbortChord);
+  Feed(input, "\x1b[57442;6u\x1b[57448;2:3u", Start);
+  EXPECT_EQ(input.ShiftHeld(), AbortChord) << "the left Ctrl key is still held";
+  Feed(input, "\x1b[57442;2:3u\x1b[57441;2:3u", Start);
+  EXPECT_EQ(input.ShiftHeld(), ShiftRight);
+  EXPECT_FALSE(input.KeyReady(Start + KeyInput::EscapeDelay)) << "modifier keys are no keys";
+}
+
+// A sequence too long to be a key leaves nothing of itself, however it is split.
+TEST(KeyInput, ARunawaySequenceIsDroppedToItsFinalByte) {
+  KeyInput input;
+  Feed(input, "x\x1b[" + std::string(40, '1'), Start);
+  Feed(input, std::string(300, ';') + "2;97u", Start);
+  Feed(input, "y", Start);
+  EXPECT_EQ(TakeAll(input, Start + KeyInput::EscapeDelay), (std::vector<BiosKey>{{'x', 0}, {'y', 0}}));
 }
 
 }  // namespace

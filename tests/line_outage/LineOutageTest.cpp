@@ -60,6 +60,9 @@ class Remote {
   std::string slave_;
 };
 
+// How to end zebterm, in the title and below the picture while nothing more urgent stands there.
+const std::string EndHint = "Ende: ~. nach Enter";
+
 class LineOutage : public testing::Test {
  protected:
   void SetUp() override {
@@ -159,6 +162,10 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
   const auto before = Picture();
   ASSERT_FALSE(TitleTellsOfTheOutage());
   std::string titleBefore = Title();
+  EXPECT_EQ(titleBefore, EndHint);
+  if (GetParam().rows > 25) {
+    EXPECT_EQ(Rows().at(25), EndHint);
+  }
 
   Unplug(first);
   ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
@@ -179,9 +186,9 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
   Remote second;
   PlugIn(second);
   ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
-  EXPECT_EQ(Title(), titleBefore);  // tmux keeps a title stack
+  EXPECT_EQ(Title(), titleBefore);  // the notice gave way to the hint
   if (GetParam().rows > 25) {
-    EXPECT_EQ(Rows().at(25), "");
+    EXPECT_EQ(Rows().at(25), EndHint);
   }
   second.Send(" - wieder da");
   EXPECT_TRUE(ScreenShows("Zeile zwei - wieder da")) << Screen();
@@ -201,12 +208,13 @@ TEST_F(LineOutage, TerminationSignalWhileTheAdapterIsAwayEndsZebtermAndGivesTheT
   Remote remote;
   StartSession(remote, "screen", 25);
   if (HasFatalFailure()) return;
-  std::string titleBefore = Title();
+  // The title a pane has until its program sets one.
+  const std::string titleBefore = tmux_.Query("#{host}");
   Unplug(remote);
   ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
   kill(pid_, SIGTERM);
   EXPECT_TRUE(ScreenShows("DONE 143")) << Screen();
-  EXPECT_EQ(Title(), titleBefore);
+  EXPECT_EQ(Title(), titleBefore);  // tmux keeps a title stack
   EXPECT_TRUE(ScreenHas("ausgefallen: Ger\xc3\xa4t getrennt")) << Screen();
   EXPECT_TRUE(ScreenHas("Zeile zwei"));
 }
