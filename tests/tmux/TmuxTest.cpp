@@ -1,10 +1,14 @@
 #include "tools/tmux/Tmux.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "tests/e2e/NeededProgram.h"
+#include "tools/tmux/ScratchDirectory.h"
 
 namespace e2e {
 namespace {
@@ -64,6 +68,34 @@ TEST_F(TmuxPane, EndedOnlyOnceTheProgramHasEnded) {
   ASSERT_TRUE(tmux.SendKeys({"Enter"}));
   EXPECT_EQ(tmux.WaitForExit(Patience), 5);
   EXPECT_TRUE(tmux.Ended());
+}
+
+TEST_F(TmuxPane, ASignalSentToThePaneReachesTheProgram) {
+  Tmux tmux;
+  ASSERT_TRUE(tmux.Start({"sh", "-c", "trap 'exit 9' TERM; echo ready; while :; do sleep 0.05; done"}));
+  ASSERT_TRUE(tmux.WaitForText("ready", Patience));
+  const int pid = std::atoi(tmux.Query("#{pane_pid}").c_str());
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(kill(pid, SIGTERM), 0);
+  EXPECT_EQ(tmux.WaitForExit(Patience), 9);
+}
+
+// A program left running would hold on to whatever it had opened, and a
+// later test could be given the same terminal or line.
+TEST_F(TmuxPane, TheProgramEndsWithTheServer) {
+  ScratchDirectory scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string pidFile = scratch.Path() + "/pid";
+  {
+    Tmux tmux;
+    ASSERT_TRUE(tmux.Start({"sh", "-c", "echo $$ > \"$0\"; echo ready; while :; do sleep 0.05; done", pidFile}));
+    ASSERT_TRUE(tmux.WaitForText("ready", Patience));
+  }
+  int pid = 0;
+  std::ifstream(pidFile) >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_TRUE(Eventually([pid] { return kill(pid, 0) != 0; }, Patience)) << "the program outlived its terminal";
+  if (kill(pid, 0) == 0) kill(pid, SIGKILL);
 }
 
 }  // namespace

@@ -60,8 +60,6 @@ std::string ShellQuoted(const std::vector<std::string>& words) {
   return line;
 }
 
-constexpr const char* KeeperPipe = "cat > /dev/null";
-
 std::vector<std::string> SplitRows(const std::string& text) {
   std::vector<std::string> rows;
   std::istringstream lines(text);
@@ -141,8 +139,9 @@ CommandResult Tmux::Tmux_(std::vector<std::string> arguments, Millis timeout) {
 
 bool Tmux::Start(const std::vector<std::string>& argv, const Environment& environment, const std::string& directory,
                  int width, int height) {
-  // Settings of the developer's own zebterm stay out of the tests.
-  std::vector<std::string> command{"env"};
+  // The keeper holds the pane until tmux has read all the program wrote (see
+  // PaneKeeper.cpp). Settings of the developer's own zebterm stay out of the tests.
+  std::vector<std::string> command{ZEB_PANE_KEEPER, "env"};
   for (char** variable = environ; *variable != nullptr; ++variable) {
     if (std::strncmp(*variable, "ZEBTERM_", 8) == 0) {
       command.insert(command.end(), {"-u", std::string(*variable).substr(0, std::strcspn(*variable, "="))});
@@ -160,10 +159,6 @@ bool Tmux::Start(const std::vector<std::string>& argv, const Environment& enviro
                    {"new-session", "-d", "-s", "main", "-x", std::to_string(width), "-y", std::to_string(height)});
   if (!directory.empty()) arguments.insert(arguments.end(), {"-c", directory});
   arguments.push_back(ShellQuoted(command));
-  // tmux closes the pane of a program that has ended without reading what
-  // is still on its way, unless the pane has a pipe; so there is always one,
-  // set before the server can notice any end.
-  arguments.insert(arguments.end(), {";", "pipe-pane", "-t", "main", KeeperPipe});
   started_ = true;
   return Tmux_(arguments).exitCode == 0;
 }
@@ -187,9 +182,8 @@ bool Tmux::Resize(int width, int height) {
   return Tmux_({"resize-window", "-t", "main", "-x", std::to_string(width), "-y", std::to_string(height)}).exitCode == 0;
 }
 
-// In place of the pipe that keeps the pane's last output, in one step.
 bool Tmux::PipeOutputTo(const std::string& path) {
-  return Tmux_({"pipe-pane", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
+  return Tmux_({"pipe-pane", "-o", "-t", "main", "cat >> " + ShellQuoted({path})}).exitCode == 0;
 }
 
 std::vector<std::string> Tmux::Rows() { return SplitRows(Tmux_({"capture-pane", "-p", "-t", "main"}).out); }
