@@ -46,7 +46,8 @@ class PlainCharset {
 
   IndentedLine Convert(IndentedLine raw, std::size_t lineNumber) {
     if (charset_ == Charset::Cp437) return raw;
-    const std::size_t high = FindFirstHigh(raw.text.data(), raw.text.size());
+    const std::size_t high = raw.padded ? FindFirstHighPadded(raw.text.data(), raw.text.size())
+                                        : FindFirstHigh(raw.text.data(), raw.text.size());
     if (high < raw.text.size()) {
       if (charset_ == Charset::FirstDecides) Decide(raw.text.subspan(high));
       if (charset_ == Charset::Utf8) return FromUtf8(raw.text, high, lineNumber);
