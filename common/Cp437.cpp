@@ -48,6 +48,17 @@ std::optional<std::uint8_t> UnicodeToCp437(char32_t character) {
   return std::nullopt;
 }
 
+std::uint8_t TextCp437(char32_t character) {
+  // Every printable CP437 character lies below U+2600, so one table holds them all.
+  static const auto table = [] {
+    std::array<std::uint8_t, 0x2600> bytes{};
+    for (std::size_t c = 0; c < 0x80; ++c) bytes[c] = static_cast<std::uint8_t>(c);
+    for (int byte = 0x80; byte < 0x100; ++byte) bytes[HighGlyphs[byte - 0x80]] = static_cast<std::uint8_t>(byte);
+    return bytes;
+  }();
+  return character < table.size() ? table[character] : 0;
+}
+
 void AppendUtf8(std::string& out, char32_t c) {
   auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
   if (c < 0x80) {

@@ -14,6 +14,10 @@ char32_t Cp437ToUnicode(std::uint8_t byte);
 // map back too. None when the character has no CP437 form.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t character);
 
+// The same for text, through a table: 0 for a character with no printable
+// CP437 form (ASCII's control characters have theirs, themselves).
+std::uint8_t TextCp437(char32_t character);
+
 void AppendUtf8(std::string& out, char32_t character);
 // Decodes one UTF-8 character from the front of text and removes it; none for
 // a malformed or incomplete sequence (one byte is then removed).

@@ -20,7 +20,10 @@ bool BufferedReader::Fill() {
       return true;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) error_ = common::dos::ReadFault;
+    if (got < 0) {
+      error_ = common::dos::ReadFault;
+      systemError_ = errno;
+    }
     ended_ = true;
     return false;
   }

@@ -29,6 +29,9 @@ class BufferedReader : public packedtext::ByteSource {
   // the end of the input (or a failed read) before any byte of a line.
   bool ReadLine(packedtext::Line& line);
 
+  // errno of the read that failed.
+  int SystemError() const { return systemError_; }
+
  private:
   bool Fill();
 
@@ -37,6 +40,7 @@ class BufferedReader : public packedtext::ByteSource {
   std::size_t count_ = 0;
   bool ended_ = false;
   std::uint8_t error_ = 0;
+  int systemError_ = 0;
   std::array<std::uint8_t, StreamBufferSize> buffer_{};
 };
 

@@ -1,5 +1,6 @@
 #include "converters/BufferedWriter.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "common/DosErrors.h"
@@ -8,7 +9,12 @@
 namespace converters {
 
 std::uint8_t BufferedWriter::WriteThrough(const std::uint8_t* bytes, std::size_t size) {
-  if (error_ == 0 && platform::posixfile::WriteAll(fd_, {bytes, size}).count < size) error_ = common::dos::WriteFault;
+  if (error_ != 0) return error_;
+  const platform::posixfile::Written written = platform::posixfile::WriteAll(fd_, {bytes, size});
+  if (written.count < size) {
+    error_ = common::dos::WriteFault;
+    systemError_ = written.error != 0 ? written.error : EIO;
+  }
   return error_;
 }
 

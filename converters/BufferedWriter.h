@@ -69,6 +69,8 @@ class BufferedWriter final : public packedtext::ByteSink {
   std::uint8_t Flush();
 
   std::uint8_t Error() const { return error_; }
+  // errno of the write that failed.
+  int SystemError() const { return systemError_; }
   int Fd() const { return fd_; }
 
  private:
@@ -80,6 +82,7 @@ class BufferedWriter final : public packedtext::ByteSink {
   int fd_;
   std::size_t count_ = 0;
   std::uint8_t error_ = 0;
+  int systemError_ = 0;
   std::array<std::uint8_t, StreamBufferSize> buffer_{};
 };
 

@@ -96,4 +96,37 @@ template <std::uint8_t Byte>
 #endif
 }
 
+// The first byte above 127, e.g. where a line stops being plain ASCII.
+[[gnu::always_inline]] inline std::size_t FindFirstHigh(const std::uint8_t* bytes, std::size_t count) {
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= count; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(block)); mask != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+  }
+#endif
+  for (; i < count; ++i) {
+    if (bytes[i] >= 0x80) return i;
+  }
+  return count;
+}
+
+// FindFirstHigh for bytes that may be read 16 past count: no byte-wise tail.
+[[gnu::always_inline]] inline std::size_t FindFirstHighPadded(const std::uint8_t* bytes, std::size_t count) {
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < count; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(block)); mask != 0) {
+      const std::size_t found = i + static_cast<std::size_t>(std::countr_zero(mask));
+      return found < count ? found : count;
+    }
+  }
+  return count;
+#else
+  return FindFirstHigh(bytes, count);
+#endif
+}
+
 }  // namespace packedtext

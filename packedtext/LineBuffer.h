@@ -12,20 +12,26 @@ namespace packedtext {
 
 // The current line of both converters: a string of capacity 255 that takes
 // runs of bytes at once, since the converters move whole runs between the
-// format's control bytes. What does not fit is dropped.
-class LineBuffer {
+// format's control bytes. What does not fit is dropped. A UTF-8 line is
+// gathered in a larger one, since its 255 characters take up to four bytes each.
+template <std::size_t Capacity>
+class BasicLineBuffer {
  public:
   void Clear() { length_ = 0; }
 
   void Append(const std::uint8_t* bytes, std::size_t count) {
-    const std::size_t room = LineCapacity - length_;
+    const std::size_t room = Capacity - length_;
     if (count > room) count = room;
     CopyBytes(bytes_.data() + length_, bytes, count);
     length_ += count;
   }
 
+  void Push(std::uint8_t byte) {
+    if (length_ < Capacity) bytes_[length_++] = byte;
+  }
+
   void AppendSpaces(std::size_t count) {
-    const std::size_t room = LineCapacity - length_;
+    const std::size_t room = Capacity - length_;
     if (count > room) count = room;
     FillBytes(bytes_.data() + length_, Sp, count);
     length_ += count;
@@ -46,7 +52,9 @@ class LineBuffer {
 
  private:
   std::size_t length_ = 0;
-  std::array<std::uint8_t, LineCapacity + 2> bytes_{};  // room for a line end
+  std::array<std::uint8_t, Capacity + 2> bytes_{};  // room for a line end
 };
+
+using LineBuffer = BasicLineBuffer<LineCapacity>;
 
 }  // namespace packedtext

@@ -6,6 +6,7 @@
 #include "packedtext/ByteScan.h"
 #include "packedtext/ByteStreams.h"
 #include "packedtext/PackedSink.h"
+#include "packedtext/PlainCharset.h"
 #include "packedtext/PlainLineReader.h"
 
 namespace packedtext {
@@ -25,25 +26,42 @@ inline void PutLine(BlockWriter& writer, const IndentedLine& line) {
 
 // Turns a plain text into a packed text: the header, every line as DLE,
 // count byte, characters and CR, the end marker, in 512-byte blocks, and
-// finally the length field. Each line read is shown on the echo first.
+// finally the length field. Each line read is shown on the echo first, in
+// CP437 as it is packed. The form says how the text's lines end and what
+// character set it is in; what was decided goes to the report.
 template <LineShow Echo>
-ConversionResult PackText(ByteSource& plain, PackedSink& packed, Echo& echo) {
+ConversionResult PackText(ByteSource& plain, PackedSink& packed, Echo& echo, const PlainForm& form = {},
+                          PlainReport* report = nullptr) {
   BlockWriter writer(packed);
   for (std::size_t i = 0; i < HeaderSize; ++i) writer.PutByte(0);
 
-  PlainLineReader reader(plain);
-  for (;;) {
+  PlainCharset charset(form.charset);
+  PlainLineReader reader(plain, form.ends, charset.RawBytesNeeded());
+  const auto tell = [&] {
+    if (report == nullptr) return;
+    *report = {reader.Ends(), charset.Decided(), charset.Unmapped(), charset.FirstUnmappedLine()};
+  };
+  for (std::size_t number = 1;; ++number) {
     IndentedLine line;
     const PlainLineReader::Status status = reader.ReadLine(line);
     if (status == PlainLineReader::Status::End) break;
     if (status == PlainLineReader::Status::Failed) {
       writer.Abandon();
+      tell();
       return {ConversionOutcome::ReadFailed, reader.Error()};
+    }
+    if (form.charset != Charset::Cp437) {
+      line = charset.Convert(line, number);
+      reader.KeepUpTo(charset.RawBytesNeeded());
     }
     echo.ShowLine(line);
     pack_detail::PutLine(writer, line);
-    if (writer.Error() != 0) return {ConversionOutcome::WriteFailed, writer.Error()};
+    if (writer.Error() != 0) {
+      tell();
+      return {ConversionOutcome::WriteFailed, writer.Error()};
+    }
   }
+  tell();
 
   writer.PutByte(Dle);
   writer.PutByte(Sp);

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Both converters on a 32 MiB text, side by side with cat and unix2dos in the
-# same run: best wall time of a few rounds and peak resident memory.
+# same run, in the dialogue and with arguments: best wall time of a few rounds
+# and peak resident memory. A second text with umlauts, once in UTF-8 and once
+# in CP437 (both with LF line ends), shows what reading UTF-8 costs.
 # Usage: run.sh ASCTOZEB ZEBTOASC [MiB] [ROUNDS]
 set -eu
 asctozeb=$(realpath "$1")
@@ -24,6 +26,9 @@ awk -v bytes=$((mib * 1024 * 1024)) 'BEGIN {
   }
 }' > text.lf
 unix2dos -q -n text.lf text.txt
+# The same lines with an umlaut word in every other one.
+awk '{ if (NR % 2) sub(/Text/, "Größe"); print }' text.lf > umlaut.utf8
+iconv -f UTF-8 -t CP437 umlaut.utf8 > umlaut.cp437
 printf 'text.txt\ntext.zeb\n' | "$asctozeb" > /dev/null
 size=$(wc -c < text.txt)
 
@@ -53,7 +58,17 @@ measure cat sh -c 'cat text.txt > out.cat'
 measure unix2dos unix2dos -q -n text.lf out.dos
 measure asctozeb sh -c "printf 'text.txt\nout.zeb\n' | '$asctozeb' > /dev/null"
 measure zebtoasc sh -c "printf 'text.zeb\nout.txt\n' | '$zebtoasc' > /dev/null"
+measure asc_args "$asctozeb" text.txt args.zeb
+measure asc_lf "$asctozeb" text.lf lf.zeb
+measure asc_cp437 "$asctozeb" umlaut.cp437 cp437.zeb
+measure asc_utf8 "$asctozeb" umlaut.utf8 utf8.zeb
+measure asc_pipe sh -c "'$asctozeb' - - < text.lf > pipe.zeb"
+measure zeb_args "$zebtoasc" text.zeb args.txt
+measure zeb_utf8 "$zebtoasc" --utf8 utf8.zeb back.utf8
 
 cmp -s out.txt text.txt && echo "round trip: identical" || echo "round trip: DIFFERENT"
+cmp -s back.utf8 umlaut.utf8 && echo "UTF-8 round trip: identical" || echo "UTF-8 round trip: DIFFERENT"
+cmp -s cp437.zeb utf8.zeb && echo "CP437 and UTF-8 input: same packed text" || echo "CP437 and UTF-8 input: DIFFERENT"
 printf 'asctozeb / cat: %.2f   zebtoasc / cat: %.2f\n' \
   "$(echo "$best_asctozeb / $best_cat" | bc -l)" "$(echo "$best_zebtoasc / $best_cat" | bc -l)"
+printf 'asctozeb UTF-8 / CP437 input: %.2f\n' "$(echo "$best_asc_utf8 / $best_asc_cp437" | bc -l)"

@@ -44,34 +44,42 @@ bool IsRegular(int fd) {
 }  // namespace
 
 HostFile OpenInput(std::string_view name) {
-  if (name.empty()) return {StandardInputFd, true};
   const CName path(name);
   int fd;
   do fd = ::open(path.bytes.data(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
-  if (fd >= 0 && IsDirectory(fd)) {
+  if (fd < 0) return {-1, false, errno};
+  if (IsDirectory(fd)) {
     ::close(fd);
-    fd = -1;
+    return {-1, false, EISDIR};
   }
-  return {fd, false};
+  return {fd, false, 0};
 }
 
+HostFile StandardInput() { return {StandardInputFd, true, 0}; }
+
 HostFile CreateOutput(std::string_view name, int inputFd) {
-  if (name.empty()) {
-    if (SameRegularFile(StandardOutputFd, inputFd)) return {};
-    return {StandardOutputFd, true};
-  }
   const CName path(name);
   // Not O_TRUNC: the file must be known not to be the input before it is emptied.
   int fd;
   do fd = ::open(path.bytes.data(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return {};
-  if (SameRegularFile(fd, inputFd) || (IsRegular(fd) && ::ftruncate(fd, 0) != 0)) {
+  if (fd < 0) return {-1, false, errno};
+  if (SameRegularFile(fd, inputFd)) {
     ::close(fd);
-    return {};
+    return {-1, false, IsTheInput};
   }
-  return {fd, false};
+  if (IsRegular(fd) && ::ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {-1, false, error};
+  }
+  return {fd, false, 0};
+}
+
+HostFile StandardOutput(int inputFd) {
+  if (SameRegularFile(StandardOutputFd, inputFd)) return {-1, false, IsTheInput};
+  return {StandardOutputFd, true, 0};
 }
 
 void CloseFile(HostFile& file) {

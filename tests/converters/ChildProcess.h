@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace converters_test {
 
@@ -21,6 +22,7 @@ struct ChildOptions {
   bool closeStdout = false;        // the reader of standard output goes away at once
   bool stdoutTerminal = false;     // standard output is a pty, read here byte for byte
   rlim_t fileSizeLimit = RLIM_INFINITY;
+  std::vector<std::string> args;   // the command line after the program's name
 };
 
 struct Finished {
@@ -60,7 +62,10 @@ class ChildProcess {
         const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
       }
-      execl(program, program, static_cast<char*>(nullptr));
+      std::vector<char*> argv{const_cast<char*>(program)};
+      for (const std::string& arg : options.args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      execv(program, argv.data());
       _exit(121);
     }
     close(in[0]);

@@ -106,13 +106,33 @@ TEST_F(ConverterTest, EmptyInputNameReadsTheTextFromStandardInput) {
   EXPECT_EQ(ReadFile("out.zeb"), ExamplePacked());
 }
 
-TEST_F(ConverterTest, EmptyOutputNameWritesStandardOutputOnceWithoutEcho) {
+TEST_F(ConverterTest, EmptyOutputNameCannotBeCreatedSinceThePromptsOccupyStandardOutput) {
   WriteFile("in.zeb", ExamplePacked());
   WriteFile("in.txt", ExamplePlain);
-  EXPECT_EQ(Convert(Zebtoasc, "in.zeb\n\n").out, "\n\n" + ZebPrompt + AsciiTargetPrompt + ExamplePlain);
-  const Finished run = Convert(Asctozeb, "in.txt\n\n");
-  EXPECT_EQ(run.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + ExamplePacked());
+  Finished run = Convert(Zebtoasc, "in.zeb\n\n");
+  EXPECT_EQ(run.out, "\n\n" + ZebPrompt + AsciiTargetPrompt + CannotCreate);
   EXPECT_EQ(run.exitCode, 0);
+  run = Convert(Asctozeb, "in.txt\n\n");
+  EXPECT_EQ(run.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + CannotCreate);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(ReadFile("in.txt"), ExamplePlain);
+}
+
+TEST_F(ConverterTest, LinuxTextKeepsEveryLine) {
+  std::string plain;
+  std::string shown;
+  for (int i = 0; i < 100; ++i) {
+    plain += "Zeile " + std::to_string(i) + "\n";
+    shown += "Zeile " + std::to_string(i) + "\n";
+  }
+  WriteFile("in.txt", plain);
+  const Finished run = Convert(Asctozeb, "in.txt\nout.zeb\n");
+  EXPECT_EQ(run.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + shown);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Convert(Zebtoasc, "out.zeb\nout.txt\n").exitCode, 0);
+  std::string dos = shown;
+  for (std::size_t at = 0; (at = dos.find('\n', at)) != std::string::npos; at += 2) dos.insert(at, "\r");
+  EXPECT_EQ(ReadFile("out.txt"), dos);
 }
 
 class ConverterBreak : public ConverterTest, public ::testing::WithParamInterface<const char*> {};

@@ -68,22 +68,15 @@ TEST_F(ConverterFailure, ClosedEchoStillWritesTheFileWhole) {
   EXPECT_EQ(ReadFile("out.txt"), plain);
 }
 
-TEST_F(ConverterFailure, LengthFieldOfALongTextNeedsAPositionableOutput) {
+TEST_F(ConverterFailure, LongPackedTextToAPipeGetsItsLengthField) {
   const std::string plain = NumberedText(100);
   const std::string packed = PackedOf(plain);
 
-  const Finished piped = Convert(Asctozeb, "source.txt\n\n");
-  EXPECT_EQ(piped.err, "Dateikopf kann nicht geschrieben werden\n");
-  EXPECT_EQ(piped.exitCode, 1);
-  const std::string dialogue = "\n\n" + AsciiPrompt + ZebTargetPrompt;
-  ASSERT_EQ(piped.out.size(), dialogue.size() + packed.size());
-  EXPECT_EQ(piped.out.substr(dialogue.size() + 8), packed.substr(8));
-
-  ChildOptions toFile;
-  toFile.stdoutFile = Path("stdout.zeb");
-  const Finished redirected = Convert(Asctozeb, "source.txt\n\n", toFile);
-  EXPECT_EQ(redirected.exitCode, 0);
-  EXPECT_EQ(ReadFile("stdout.zeb"), dialogue + packed);
+  // The name of the pipe that standard output is: the prompts stay there, the echo is left out.
+  const Finished piped = Convert(Asctozeb, "source.txt\n/dev/stdout\n");
+  EXPECT_EQ(piped.err, "");
+  EXPECT_EQ(piped.exitCode, 0);
+  EXPECT_EQ(piped.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + packed);
 }
 
 }  // namespace

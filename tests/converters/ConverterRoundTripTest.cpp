@@ -8,7 +8,10 @@ namespace {
 // Lines within the format's limits, with CR LF line ends.
 std::string RandomText(unsigned seed, std::string& shown) {
   std::mt19937 random(seed);
-  std::string text;
+  // The first line decides the text's form: DOS line ends and CP437 (ü, ß),
+  // so the random bytes after it pass unchanged.
+  std::string text = "Gr\x81\xE1" "e\r\n";
+  shown += "Gr\x81\xE1" "e\n";
   const int lines = std::uniform_int_distribution<int>(1, 3000)(random);
   std::uniform_int_distribution<int> byte(1, 255);
   for (int i = 0; i < lines; ++i) {

@@ -46,12 +46,15 @@ TEST_P(ConverterEcho, ZebtoascShowsLinesForTheirReaderAndWritesTheBytes) {
 }
 
 TEST_P(ConverterEcho, AsctozebShowsLinesForTheirReaderAndPacksTheBytes) {
-  WriteFile("in.txt", WithNul + "\r\n  ok\r\n");
+  // A first line ended by CR LF makes the line feed in the crafted line a character.
+  WriteFile("in.txt", "ok\r\n" + WithNul + "\r\n  ok\r\n");
   const Finished run = ConvertShowing(Asctozeb, "in.txt\nout.zeb\n");
-  EXPECT_EQ(run.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + GetParam().shownWithNul + "\n  ok\n");
+  EXPECT_EQ(run.out, "\n\n" + AsciiPrompt + ZebTargetPrompt + "ok\n" + GetParam().shownWithNul + "\n  ok\n");
   EXPECT_EQ(run.exitCode, 0);
   std::string packed = PackedWith(WithNul);
-  packed[7] = static_cast<char>(HeaderSize + WithNul.size() + 3 + 5 + 3);
+  packed.insert(HeaderSize, "\x10\x20ok\r");
+  packed.resize(512);
+  packed[7] = static_cast<char>(HeaderSize + 5 + WithNul.size() + 3 + 5 + 3);
   EXPECT_EQ(ReadFile("out.zeb"), packed);
 }
 

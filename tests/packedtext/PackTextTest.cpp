@@ -80,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"CrLfAtTheEndAddsNoLine", "abc\r\n", "\x10\x20" "abc\r", {"abc"}},
         StreamCase{"CrLfCrLfAtTheEndIsOneEmptyLine", "abc\r\n\r\n", "\x10\x20" "abc\r\x10\x20\r", {"abc", ""}},
         StreamCase{"LoneCrEndsALine", "a\rb", "\x10\x20" "a\r\x10\x20" "b\r", {"a", "b"}},
-        StreamCase{"LoneLfIsACharacter", "a\nb\n", "\x10\x20" "a\nb\n\r", {"a\nb\n"}},
+        StreamCase{"LoneLfFirstEndsEveryLineAtLf", "a\nb\n", "\x10\x20" "a\r\x10\x20" "b\r", {"a", "b"}},
+        StreamCase{"LoneLfIsACharacterAfterACrFirst", "a\rb\nc\r\n", "\x10\x20" "a\r\x10\x20" "b\nc\r", {"a", "b\nc"}},
         StreamCase{"CtrlZInsideALineEndsTheText", "ab\x1A" "cd\r\nef\r\n", "\x10\x20" "ab\r", {"ab"}},
         StreamCase{"SpacesOnly", "     \r\n", "\x10\x25\r", {"     "}},
         StreamCase{"TabFirstIsNoIndent", "\t x\r\n", "\x10\x20\t x\r", {"\t x"}},
@@ -106,6 +107,69 @@ TEST(PackText, LfAfterCrInTheNextChunkStillBelongsToTheLineEnd) {
   EXPECT_EQ(packed.shown[127], "abc");
   EXPECT_EQ(packed.shown[128], "z");
 }
+
+struct FormCase {
+  const char* name;
+  std::string plain;
+  PlainForm form;
+  std::vector<std::string> shown;  // the lines as packed, in CP437
+  PlainReport report;
+};
+
+class PackTextForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(PackTextForm, ReadsTheLinesAsTheFormSaysAndReportsWhatItDecided) {
+  const FormCase& c = GetParam();
+  for (const std::size_t largest : {std::size_t{1}, std::size_t{3}, std::size_t{5000}}) {
+    testing::LendingSource source(c.plain, 7, largest);
+    MemoryPackedFile file;
+    RecordingEcho echo;
+    PlainReport report;
+    EXPECT_EQ(PackText(source, file, echo, c.form, &report).outcome, ConversionOutcome::Done);
+    EXPECT_EQ(echo.lines, c.shown) << "pieces of up to " << largest;
+    EXPECT_EQ(report.ends, c.report.ends);
+    EXPECT_EQ(report.charset, c.report.charset);
+    EXPECT_EQ(report.unmapped, c.report.unmapped);
+    EXPECT_EQ(report.firstUnmappedLine, c.report.firstUnmappedLine);
+  }
+}
+
+const PlainForm Decides{};
+const std::string Umlauts255 = [] {
+  std::string line;
+  for (int i = 0; i < 300; ++i) line += "\xC3\xBC";  // ü
+  return line;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PackTextForm,
+    ::testing::Values(
+        FormCase{"CrLfInsideAnLfText", "a\nb\r\nc\rd\n", Decides, {"a", "b", "c\rd"},
+                 {LineEnds::Lf, Charset::FirstDecides, 0, 0}},
+        FormCase{"LfTextEndingWithoutLineEnd", "a\nb", Decides, {"a", "b"}, {LineEnds::Lf, Charset::FirstDecides, 0, 0}},
+        FormCase{"EmptyLinesOfAnLfText", "\n\na\n", Decides, {"", "", "a"}, {LineEnds::Lf, Charset::FirstDecides, 0, 0}},
+        FormCase{"ForcedCrTakesLfAsACharacter", "a\nb\rc", {LineEnds::Cr, Charset::FirstDecides}, {"a\nb", "c"},
+                 {LineEnds::Cr, Charset::FirstDecides, 0, 0}},
+        FormCase{"ForcedLfTakesCrAsACharacter", "a\rb\nc", {LineEnds::Lf, Charset::FirstDecides}, {"a\rb", "c"},
+                 {LineEnds::Lf, Charset::FirstDecides, 0, 0}},
+        FormCase{"LongLfLineKeepsItsFirst255", "y\n" + std::string(300, 'x') + "\r\nz", Decides,
+                 {"y", std::string(255, 'x'), "z"}, {LineEnds::Lf, Charset::FirstDecides, 0, 0}},
+        FormCase{"Utf8LineKeeps255Characters", Umlauts255 + "\nz\n", Decides, {std::string(255, '\x81'), "z"},
+                 {LineEnds::Lf, Charset::Utf8, 0, 0}},
+        FormCase{"Utf8DecidedLateConvertsFromThere", "abc\nd\xE2\x94\x80\xF0\x9F\x98\x80\n\xC3\x9F\n", Decides,
+                 {"abc", "d\xC4?", "\xE1"}, {LineEnds::Lf, Charset::Utf8, 1, 2}},
+        FormCase{"MalformedByteInUtf8IsUnmapped", "\xC3\xA4\n\xFF\xC3\n", Decides, {"\x84", "??"},
+                 {LineEnds::Lf, Charset::Utf8, 2, 2}},
+        FormCase{"Cp437ByteFirstKeepsEveryByte", "\x81\xC3\xA4\r\n", Decides, {"\x81\xC3\xA4"},
+                 {LineEnds::Cr, Charset::Cp437, 0, 0}},
+        FormCase{"OverlongSequenceIsNoUtf8", "\xC0\x80\r\n", Decides, {"\xC0\x80"}, {LineEnds::Cr, Charset::Cp437, 0, 0}},
+        FormCase{"ForcedCp437KeepsUtf8Bytes", "\xC3\xBC\n", {LineEnds::FirstDecides, Charset::Cp437}, {"\xC3\xBC"},
+                 {LineEnds::Lf, Charset::Cp437, 0, 0}},
+        FormCase{"ForcedUtf8TakesCp437BytesAsUnmapped", "\x81x\n", {LineEnds::FirstDecides, Charset::Utf8}, {"?x"},
+                 {LineEnds::Lf, Charset::Utf8, 1, 1}},
+        FormCase{"ControlGlyphsAreNoTextCharacters", "\xE2\x98\xBA\t\n", Decides, {"?\t"},
+                 {LineEnds::Lf, Charset::Utf8, 1, 1}}),
+    [](const auto& tested) { return std::string(tested.param.name); });
 
 struct TotalCase {
   std::size_t secondLine;  // the first line has 250 characters

@@ -30,6 +30,9 @@ std::string RandomText(std::mt19937& random) {
   return text;
 }
 
+// Random bytes would let a line feed or a UTF-8 sequence decide the text's form.
+const PlainForm DosCp437{LineEnds::Cr, Charset::Cp437};
+
 TEST(RoundTrip, RandomTextsSurvivePackingAndUnpacking) {
   for (unsigned seed = 1; seed <= 200; ++seed) {
     std::mt19937 random(seed);
@@ -38,7 +41,7 @@ TEST(RoundTrip, RandomTextsSurvivePackingAndUnpacking) {
     testing::MemorySource source(plain);
     testing::MemoryPackedFile packed;
     testing::RecordingEcho packEcho;
-    ASSERT_EQ(PackText(source, packed, packEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+    ASSERT_EQ(PackText(source, packed, packEcho, DosCp437).outcome, ConversionOutcome::Done) << "seed " << seed;
 
     testing::MemorySource packedSource(packed.Bytes());
     testing::MemorySink back;
@@ -60,7 +63,7 @@ TEST(RoundTrip, TextsLentInPiecesGiveTheSameResult) {
     testing::LendingSource source(plain, seed, largest);
     testing::MemoryPackedFile packed;
     testing::RecordingEcho packEcho;
-    ASSERT_EQ(PackText(source, packed, packEcho).outcome, ConversionOutcome::Done) << "seed " << seed;
+    ASSERT_EQ(PackText(source, packed, packEcho, DosCp437).outcome, ConversionOutcome::Done) << "seed " << seed;
 
     testing::LendingSource packedSource(packed.Bytes(), seed, largest);
     testing::MemorySink back;
