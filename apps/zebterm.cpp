@@ -19,6 +19,7 @@
 #include "platform/linux/LinuxDos.h"
 #include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxUart.h"
+#include "platform/linux/ProgramInfo.h"
 #include "platform/linux/TraceFile.h"
 #include "filedialog/SelectionDialog.h"
 #include "serial/PortSettings.h"
@@ -126,6 +127,12 @@ int Serve(const std::string& commandTail, std::string& notes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (host::InfoRequestOf(argc, argv)) {
+    case host::InfoRequest::Help: return std::fputs(host::UsageText().c_str(), stdout) < 0 ? 1 : 0;
+    case host::InfoRequest::Version: return std::fputs(host::VersionText().c_str(), stdout) < 0 ? 1 : 0;
+    case host::InfoRequest::Ports:
+    case host::InfoRequest::None: break;
+  }
   host::HostSignals::Install();
   std::string notes;
   const int code = Serve(CommandTail(argc, argv), notes);
