@@ -105,4 +105,14 @@ TEST(ZebtermInfo, OtherParametersKeepTheirMeaning) {
   }
 }
 
+TEST(ZebtermInfo, PortsListsComPortsWithTheirSettings) {
+  ASSERT_TRUE(e2e::Runnable("zebterm", ZEBTERM_PATH));
+  const Outcome outcome = RunZebterm({"--ports"}, {"ZEBTERM_COM2=/nirgends/ttyUSB9", "ZEBTERM_LINES=manchmal"});
+  EXPECT_EQ(outcome.exitCode, 0);
+  EXPECT_TRUE(StartsWith(outcome.out, "COM1 bis COM4:\n  COM1  /dev/ttyS0 (Voreinstellung)")) << outcome.out;
+  EXPECT_NE(outcome.out.find("\n  COM2  /nirgends/ttyUSB9 (ZEBTERM_COM2): fehlt\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("\nGefundene serielle Ger\xc3\xa4te:\n"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+}
+
 }  // namespace
