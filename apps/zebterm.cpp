@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@
 #include "platform/linux/LinuxDos.h"
 #include "platform/linux/LinuxPrinter.h"
 #include "platform/linux/LinuxUart.h"
+#include "platform/linux/PortListing.h"
+#include "platform/linux/ProgramInfo.h"
 #include "platform/linux/TraceFile.h"
 #include "filedialog/SelectionDialog.h"
 #include "serial/PortSettings.h"
@@ -123,9 +126,24 @@ int Serve(const std::string& commandTail, std::string& notes) {
   return code;
 }
 
+// The serial devices as COM1..COM4 would find them, so the user can tell which adapter to name.
+int ListPorts() {
+  const host::HostSettings settings = host::HostSettings::FromEnvironment(StartDirectory());
+  std::array<host::ComSetting, 4> com;
+  for (std::size_t i = 0; i < com.size(); ++i) com[i] = {settings.serialDevices[i], settings.serialFromEnvironment[i]};
+  const std::string listing = host::PortListing(com, host::DeviceRoots{}, host::Identity::OfProcess());
+  return std::fputs(listing.c_str(), stdout) < 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  switch (host::InfoRequestOf(argc, argv)) {
+    case host::InfoRequest::Help: return std::fputs(host::UsageText().c_str(), stdout) < 0 ? 1 : 0;
+    case host::InfoRequest::Version: return std::fputs(host::VersionText().c_str(), stdout) < 0 ? 1 : 0;
+    case host::InfoRequest::Ports: return ListPorts();
+    case host::InfoRequest::None: break;
+  }
   host::HostSignals::Install();
   std::string notes;
   const int code = Serve(CommandTail(argc, argv), notes);

@@ -22,6 +22,7 @@
 #include "platform/linux/PrintableText.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
+#include "platform/linux/TerminalType.h"
 #include "platform/posixfile/WriteAll.h"
 
 namespace platform::linux_host {
@@ -117,6 +118,13 @@ void CursesConsole::TakeOver() {
   const char* type = std::getenv("TERM");
   if (type == nullptr || *type == '\0') {
     Fail("zebterm: TERM ist nicht gesetzt; bitte den Terminaltyp angeben, z. B. TERM=xterm-256color.\n");
+    return;
+  }
+  if (LacksCursorAddressing(type, outFd_)) {
+    std::string message = std::string("zebterm: Der Terminaltyp \xe2\x80\x9e") + type +
+                          "\xe2\x80\x9c kann den Cursor nicht setzen und taugt nicht f\xc3\xbcr die Vollbildanzeige.\n"
+                          "Bitte TERM pr\xc3\xbc" "fen, z. B. TERM=xterm-256color.\n";
+    Fail(message.c_str());
     return;
   }
   curses_ = newterm(type, outFile_, inFile_);

@@ -28,7 +28,9 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
   HostSettings settings;
   for (int i = 0; i < 4; ++i) {
     std::string n = std::to_string(i + 1);
-    settings.serialDevices[i] = Variable("ZEBTERM_COM" + n).value_or("/dev/ttyS" + std::to_string(i));
+    const std::optional<std::string> device = Variable("ZEBTERM_COM" + n);
+    settings.serialDevices[i] = device.value_or("/dev/ttyS" + std::to_string(i));
+    settings.serialFromEnvironment[i] = device.has_value();
   }
   for (int i = 0; i < 5; ++i) {
     settings.driveRoots[i] = Variable(std::string("ZEBTERM_DRIVE_") + static_cast<char>('A' + i));

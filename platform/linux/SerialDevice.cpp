@@ -1,7 +1,6 @@
 #include "platform/linux/SerialDevice.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -16,23 +15,20 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/DeviceAccess.h"
 #include "platform/linux/PrintableText.h"
 
 namespace platform::linux_host {
 namespace {
 
-std::string GroupOf(const std::string& path) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    std::array<char, 1024> buffer{};
-    group entry{};
-    group* found = nullptr;
-    if (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
-        found->gr_gid != 0) {
-      return found->gr_name;
-    }
+// The kernel's name of the device, as a udev rule matches it.
+std::string KernelName(const std::string& path) {
+  std::string name = path;
+  if (char* real = realpath(path.c_str(), nullptr); real != nullptr) {
+    name = real;
+    std::free(real);
   }
-  return "dialout";
+  return name.substr(name.rfind('/') + 1);
 }
 
 std::string OpenFailure(const std::string& path, const std::string& name, int comNumber, int error) {
@@ -44,8 +40,10 @@ std::string OpenFailure(const std::string& path, const std::string& name, int co
              " und den Adapter pr\xc3\xbc" "fen";
     case EACCES:
     case EPERM:
-      return "Kein Zugriff auf " + name + ": Mitgliedschaft in der Gruppe " + PrintableText(GroupOf(path)) +
-             " n\xc3\xb6tig";
+      if (std::optional<NodeOwnership> node = NodeOwnership::Of(path)) {
+        return AccessAdvice(name, KernelName(path), *node, Identity::OfProcess());
+      }
+      return "Kein Zugriff auf " + name + ": " + PrintableText(std::strerror(error));
     case EBUSY:
     case EWOULDBLOCK:
       return name + " ist belegt: ein anderes Programm benutzt es";

@@ -183,6 +183,15 @@ TEST_F(TmuxConsole, AnUnknownTerminalTypeEndsWithAMessage) {
   EXPECT_NE(screen.find("DONE 1 icanon echo"), std::string::npos) << screen;
 }
 
+// Known to terminfo, but the picture would run together on one line.
+TEST_F(TmuxConsole, ATerminalThatCannotPlaceTheCursorEndsWithAMessage) {
+  Start("show", "dumb");
+  ASSERT_TRUE(ScreenShows("DONE")) << Picture();
+  std::string screen = Picture();
+  EXPECT_NE(screen.find("Terminaltyp \u201edumb\u201c kann den Cursor nicht setzen"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("DONE 1 icanon echo"), std::string::npos) << screen;
+}
+
 TEST_F(TmuxConsole, AToneWaitsItsTimeAndKeysTypedMeanwhileKeepTheirOrder) {
   Start("show", "tmux-256color");
   WaitForPicture();
