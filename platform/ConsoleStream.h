@@ -11,6 +11,9 @@ class ConsoleStream {
   virtual ~ConsoleStream() = default;
   virtual void Put(std::uint8_t byte) = 0;
   virtual std::uint8_t GetKey() = 0;
+  // True once the program is ending: GetKey then returns at once with no key,
+  // and a reader must not wait for more.
+  virtual bool Ended() const = 0;
 };
 
 }  // namespace platform

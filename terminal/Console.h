@@ -48,6 +48,9 @@ class Console {
   std::uint8_t Attribute() const { return attribute_; }
   void Tone(std::uint16_t hertz, std::uint16_t milliseconds);
 
+  // The program is ending: no key will come any more.
+  bool Stopped() const { return stop_.Requested(); }
+
   // While on, Ctrl-C or Ctrl-Break read as a key stops the program with 255.
   void SetBreakCheck(bool on) { breakCheck_ = on; }
 

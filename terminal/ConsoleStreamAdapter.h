@@ -12,6 +12,7 @@ class ConsoleStreamAdapter : public platform::ConsoleStream {
   explicit ConsoleStreamAdapter(Console& console) : console_(console) {}
   void Put(std::uint8_t byte) override { console_.WriteChar(byte); }
   std::uint8_t GetKey() override { return console_.ReadKey(); }
+  bool Ended() const override { return console_.Stopped(); }
 
  private:
   Console& console_;

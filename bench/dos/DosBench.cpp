@@ -20,6 +20,7 @@ class SilentConsole : public platform::ConsoleStream {
  public:
   void Put(std::uint8_t) override {}
   std::uint8_t GetKey() override { return 0x1A; }
+  bool Ended() const override { return false; }
 };
 
 double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }

@@ -38,8 +38,13 @@ void DosConsole::Write(std::span<const std::uint8_t> bytes, bool raw) {
 void DosConsole::ReadLine() {
   lineLength_ = 0;
   lineTaken_ = 0;
+  // A line cut by the program's end is no line: it reads as the end of the input.
   while (true) {
     std::uint8_t key = stream_.GetKey();
+    if (stream_.Ended()) {
+      lineLength_ = 0;
+      return;
+    }
     if (key == 0) {
       stream_.GetKey();  // the scan code of an extended key
     } else if (key == Cr) {
@@ -74,8 +79,13 @@ void DosConsole::ReadLine() {
 std::uint16_t DosConsole::Read(std::span<std::uint8_t> buffer, bool raw) {
   std::size_t count = std::min<std::size_t>(buffer.size(), 0xFFFF);
   if (raw) {
-    for (std::size_t i = 0; i < count; ++i) buffer[i] = stream_.GetKey();
-    return static_cast<std::uint16_t>(count);
+    std::size_t taken = 0;
+    for (; taken < count; ++taken) {
+      const std::uint8_t key = stream_.GetKey();
+      if (stream_.Ended()) break;
+      buffer[taken] = key;
+    }
+    return static_cast<std::uint16_t>(taken);
   }
   if (count == 0) return 0;
   if (lineTaken_ == lineLength_) ReadLine();

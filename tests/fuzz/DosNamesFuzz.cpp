@@ -25,6 +25,7 @@ class QuietConsole : public platform::ConsoleStream {
  public:
   void Put(std::uint8_t) override {}
   std::uint8_t GetKey() override { return 0x1A; }
+  bool Ended() const override { return false; }
 };
 
 struct World {

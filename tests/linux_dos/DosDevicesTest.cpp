@@ -98,5 +98,20 @@ TEST_F(DosTest, StandardHandlesAreTheConsole) {
   EXPECT_EQ(d.Write(3, Bytes("aux")).error, 5);
 }
 
+// The program ends while a read of the console waits for keys: the read
+// returns with what it has instead of waiting for ever.
+TEST_F(DosTest, AConsoleReadEndsWithTheProgram) {
+  LinuxDos& d = Dos();
+  console.endsWhenUsedUp = true;
+  std::array<std::uint8_t, 8> piece{};
+  console.Type("hal");
+  EXPECT_EQ(d.Read(platform::StandardInput, piece).value, 0) << "a cut line is no line";
+  ASSERT_EQ(d.SetDeviceInfo(platform::StandardInput, 0x00D3 | 0x20), 0);
+  console.ended = false;
+  console.Type("xy");
+  EXPECT_EQ(d.Read(platform::StandardInput, piece).value, 2);
+  EXPECT_EQ(std::string(piece.begin(), piece.begin() + 2), "xy");
+}
+
 }  // namespace
 }  // namespace dostest

@@ -30,17 +30,24 @@ using platform::linux_host::LinuxDos;
 class FakeConsoleStream : public platform::ConsoleStream {
  public:
   void Put(std::uint8_t byte) override { shown.push_back(static_cast<char>(byte)); }
-  // Ctrl-Z once the typed keys are used up: the end of console input.
+  // Ctrl-Z once the typed keys are used up: the end of console input; or,
+  // once the program ends there, nothing at all.
   std::uint8_t GetKey() override {
-    if (keys.empty()) return 0x1A;
+    if (keys.empty()) {
+      ended = endsWhenUsedUp;
+      return ended ? std::uint8_t{0} : std::uint8_t{0x1A};
+    }
     std::uint8_t key = static_cast<std::uint8_t>(keys.front());
     keys.pop_front();
     return key;
   }
+  bool Ended() const override { return ended; }
   void Type(const std::string& text) { keys.insert(keys.end(), text.begin(), text.end()); }
 
   std::string shown;
   std::deque<char> keys;
+  bool endsWhenUsedUp = false;
+  bool ended = false;
 };
 
 class FakePrinter : public platform::linux_host::PrinterDevice {
