@@ -53,9 +53,11 @@ void FileSlotTable::ReadBlock() {
   std::uint32_t position = ReceiveBlockPosition();
   if (link_.Stopped()) return;
   block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
-  status_ = BlockTransfer(slot, position, StatusShortRead,
-                          [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
+  std::uint8_t code = BlockTransfer(slot, position, StatusShortRead,
+                                    [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
   for (std::uint8_t byte : block_) link_.SendByte(byte);
+  // A reply that a break cut never reached the remote system, nor may its status.
+  if (!link_.Stopped()) status_ = code;
 }
 
 void FileSlotTable::WriteBlock() {

@@ -256,6 +256,7 @@ void SerialDevice::Failed(int error) {
   if (fd_ < 0) return;
   Release();
   lost_ = true;
+  ++losses_;
   lostCause_ = CauseOf(error);
   reason_ = "Serielles Ger\xc3\xa4t " + DeviceName() + " ausgefallen: " +
             (lostCause_.empty() ? std::string("Ger\xc3\xa4t getrennt") : PrintableText(lostCause_));

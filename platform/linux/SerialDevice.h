@@ -43,6 +43,8 @@ class SerialDevice {
 
   // True from the failure of a device that was open until Reopen succeeds.
   bool Lost() const { return lost_; }
+  // How often the device went away since it was first opened.
+  std::size_t Losses() const { return losses_; }
   // What took a lost device away, as UTF-8 text; empty when it simply went
   // (hang-up, adapter removed) and while it is there.
   const std::string& LostCause() const { return lostCause_; }
@@ -87,6 +89,7 @@ class SerialDevice {
 
   int fd_ = -1;
   bool lost_ = false;
+  std::size_t losses_ = 0;
   bool formatSet_ = false;
   std::uint16_t divisor_ = 0;
   std::uint8_t lineControl_ = 0;

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using e2e::Eventually;
 
 constexpr e2e::Millis Patience = 5s;
@@ -203,6 +204,38 @@ INSTANTIATE_TEST_SUITE_P(Windows, LineOutageIn,
                          [](const testing::TestParamInfo<Window>& window) {
                            return std::to_string(window.param.rows) + "rows";
                          });
+
+// The outage cuts a WriteBlock after 300 of its 512 data bytes. What the
+// remote system sends after the reconnect are new commands, not the rest of
+// that block: no part of block 3 lands, and the line stays in step.
+TEST_F(LineOutage, ACommandTheOutageCutIsDroppedWholeAndTheCommandsAfterTheReconnectAreServed) {
+  Remote first;
+  StartSession(first, "screen", 25);
+  if (HasFatalFailure()) return;
+  first.Send("\x11\x06\x00\x09"s + "BLOCK.DAT\x11\x09");
+  ASSERT_EQ(first.Receive(3000ms), 0);
+  first.Send("\x11\x04\x00\x00\x03"s + std::string(300, 'D'));
+  std::this_thread::sleep_for(300ms);  // zebterm takes them before the plug is pulled
+  Unplug(first);
+  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
+
+  Remote second;
+  PlugIn(second);
+  ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
+  second.Send("\x11\x00\x11\x09"s);
+  EXPECT_EQ(second.Receive(3000ms), 79);
+  EXPECT_EQ(second.Receive(3000ms), 24);
+  EXPECT_EQ(second.Receive(3000ms), 0) << "the status of the create: the cut block left none";
+  second.Send("\x11\x04\x00\x00\x00"s + std::string(512, 'E') + "\x11\x09");
+  EXPECT_EQ(second.Receive(3000ms), 0);
+  second.Send("\x11\x07\x00\x11\x09"s);
+  EXPECT_EQ(second.Receive(3000ms), 0);
+  std::ifstream file(directory_ / "BLOCK.DAT", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes == std::string(512, 'E')) << bytes.size() << " bytes, from " << int{bytes.empty() ? 0 : bytes[0]};
+  second.Send("\x0e");
+  EXPECT_TRUE(ScreenShows("DONE 0")) << Screen();
+}
 
 TEST_F(LineOutage, TerminationSignalWhileTheAdapterIsAwayEndsZebtermAndGivesTheTitleBack) {
   Remote remote;
