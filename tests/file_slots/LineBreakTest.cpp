@@ -24,6 +24,8 @@ struct BreakCase {
   std::size_t sentBeforeBreak;  // bytes of a reply that left before the break
 };
 
+void PrintTo(const BreakCase& c, std::ostream* out) { *out << c.name; }
+
 class BrokenLine : public testing::TestWithParam<BreakCase> {};
 
 // Slot 0 holds DATA.BIN (1024 bytes), slot 1 is closed; the last status is
