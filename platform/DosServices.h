@@ -57,6 +57,12 @@ class DosServices {
   virtual DosResult<std::uint16_t> Write(DosHandle handle, std::span<const std::uint8_t> bytes) = 0;
   virtual std::uint8_t Close(DosHandle handle) = 0;
   virtual std::uint8_t Delete(std::string_view name) = 0;
+  // Closes the handle as Close does and, only when that succeeded, deletes
+  // the file it was opened on: the one the open found or made, known by what
+  // the open recorded of it, never whatever its name means by now. 2 when the
+  // name no longer leads to that file (the host renamed, replaced or deleted
+  // it); a device has no file to delete (5).
+  virtual std::uint8_t CloseAndDelete(DosHandle handle) = 0;
   // The full name ("C:\DIR\FILE.TXT") that a name stands for right now.
   virtual std::uint8_t TrueName(std::string_view name, DosPath& out) = 0;
   virtual DosResult<std::uint16_t> GetDeviceInfo(DosHandle handle) = 0;

@@ -21,6 +21,8 @@ inline constexpr std::uint8_t ModemControlLinesUp = ModemControlDtr | ModemContr
 
 inline constexpr std::uint8_t LineStatusDataReady = 0x01;
 inline constexpr std::uint8_t LineStatusTransmitHoldingEmpty = 0x20;
+// The line was broken since the register was last read; reading clears it.
+inline constexpr std::uint8_t LineStatusBreak = 0x10;
 
 inline constexpr std::uint8_t ShiftRight = 0x01;
 inline constexpr std::uint8_t ShiftLeft = 0x02;

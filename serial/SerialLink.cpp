@@ -12,7 +12,9 @@ SerialLink::SerialLink(platform::UartPorts& ports, const PortSettings& settings,
     : ports_(ports), settings_(settings), stop_(stop) {}
 
 std::uint8_t SerialLink::Status() {
-  return ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + LineStatusRegister));
+  std::uint8_t status = ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + LineStatusRegister));
+  if ((status & LineStatusBreak) != 0) broken_ = true;
+  return status;
 }
 
 void SerialLink::LinesUp() {
@@ -68,7 +70,8 @@ std::uint8_t SerialLink::ReceiveByte() {
       LinesDown();
       return 0;
     }
-    if ((Status() & LineStatusDataReady) != 0) break;
+    // A byte that came with the break is already one the cut command must not take.
+    if ((Status() & LineStatusDataReady) != 0 && !broken_) break;
   }
   std::uint8_t byte = ports_.In(static_cast<std::uint16_t>(settings_.baseAddress + DataRegister));
   LinesDown();

@@ -18,6 +18,11 @@ namespace serial {
 // returns 0 at once without reading and SendByte sends nothing, so every
 // command unwinds; a command must look at Stopped() before it acts on what it
 // received.
+//
+// A line that was broken (the UART reports a break: the device went away) is
+// stopped in the same way until the byte loop begins afresh: the command it
+// cut cannot tell its own bytes from the ones sent after the line came back,
+// so it acts on nothing and sends nothing more.
 class SerialLink {
  public:
   SerialLink(platform::UartPorts& ports, const PortSettings& settings, common::Stop& stop);
@@ -26,7 +31,10 @@ class SerialLink {
   bool Connect();
   std::uint8_t ReceiveByte();
   void SendByte(std::uint8_t byte);
-  bool Stopped() const { return stop_.Requested(); }
+  bool Stopped() const { return stop_.Requested() || broken_; }
+  // The line was broken since the byte loop last began afresh.
+  bool Broken() const { return broken_; }
+  void BeginAfresh() { broken_ = false; }
   template <std::size_t N>
   void SendString(const common::CountedString<N>& text) {
     SendCounted(common::CountedString<80>{text.View()});
@@ -48,6 +56,7 @@ class SerialLink {
   const PortSettings& settings_;
   common::Stop& stop_;
   LineTrace* trace_ = nullptr;
+  bool broken_ = false;
 };
 
 }  // namespace serial

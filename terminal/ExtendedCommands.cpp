@@ -48,6 +48,7 @@ void ExtendedCommands::ScreenSize() {
 void ExtendedCommands::SetCursor() {
   std::uint8_t column = link_.ReceiveByte();
   std::uint8_t row = link_.ReceiveByte();
+  if (link_.Stopped()) return;
   console_.MoveCursor(static_cast<std::uint8_t>(column + 1), static_cast<std::uint8_t>(row + 1));
 }
 

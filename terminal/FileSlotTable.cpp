@@ -53,9 +53,11 @@ void FileSlotTable::ReadBlock() {
   std::uint32_t position = ReceiveBlockPosition();
   if (link_.Stopped()) return;
   block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
-  status_ = BlockTransfer(slot, position, StatusShortRead,
-                          [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
+  std::uint8_t code = BlockTransfer(slot, position, StatusShortRead,
+                                    [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
   for (std::uint8_t byte : block_) link_.SendByte(byte);
+  // A reply that a break cut never reached the remote system, nor may its status.
+  if (!link_.Stopped()) status_ = code;
 }
 
 void FileSlotTable::WriteBlock() {
@@ -89,7 +91,6 @@ void FileSlotTable::Bind(Mode mode) {
   // leave the earlier file open, and its handle lost, until the program ends.
   std::uint8_t code = Release(*slot);
   slot->name = name_;
-  slot->openedAs.Clear();
   if (name_.Empty()) {
     slot->open = true;
     slot->handle = mode == Mode::Open ? platform::StandardInput : platform::StandardOutput;
@@ -104,7 +105,6 @@ void FileSlotTable::Bind(Mode mode) {
   }
   slot->open = true;
   slot->handle = opened.value;
-  if (dos_.TrueName(name_.View(), slot->openedAs) != DosOk) slot->openedAs.Assign(name_.View());
   status_ = code;
 }
 
@@ -128,14 +128,24 @@ void FileSlotTable::CloseFile() {
   if (!link_.Stopped()) status_ = CloseSlot(number);
 }
 
+// The file is deleted by what its open recorded, not by the slot's name: by
+// now the name may mean another file (the dialog moved the current directory,
+// the host renamed or added files and the short aliases moved).
 void FileSlotTable::EraseFile() {
   std::uint8_t number = link_.ReceiveByte();
   if (link_.Stopped()) return;
-  status_ = CloseSlot(number);
-  if (status_ != StatusOk) return;
-  const FileSlot& slot = slots_[number];
-  // A slot bound to the console has no file to delete.
-  status_ = slot.openedAs.Empty() ? platform::DosFileNotFound : dos_.Delete(slot.openedAs.View());
+  FileSlot* slot = Find(number);
+  if (slot == nullptr || !slot->open) {
+    status_ = StatusNotOpen;
+    return;
+  }
+  slot->open = false;
+  // A slot bound to the console has no file to delete; the handle stays the program's.
+  if (slot->handle == platform::StandardInput || slot->handle == platform::StandardOutput) {
+    status_ = platform::DosFileNotFound;
+    return;
+  }
+  status_ = dos_.CloseAndDelete(slot->handle);
 }
 
 void FileSlotTable::GetStatus() { link_.SendByte(status_); }

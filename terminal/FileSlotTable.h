@@ -28,9 +28,6 @@ struct FileSlot {
   bool open = false;
   platform::DosHandle handle = 0;
   common::CountedString<SlotNameCapacity> name;
-  // What the name meant when the slot was opened: erasing must hit that
-  // file even after the dialog has moved the current directory elsewhere.
-  platform::DosPath openedAs;
 };
 
 // The remote system's files on the PC's disks: 21 slots read and written in

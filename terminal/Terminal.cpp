@@ -104,11 +104,19 @@ void Terminal::WriteAdvice() {
   }
 }
 
+// After a break the loop begins afresh, as after the handshake: a letter
+// still owed to the remote system belongs to the session that was cut, but
+// keys typed while the line was away are the user's and stay.
 void Terminal::RunTerminal() {
+  serial::SerialLink& link = parts_.link;
   while (!parts_.stop.Requested()) {
-    const std::uint8_t byte = parts_.link.ReceiveByte();
+    const std::uint8_t byte = link.ReceiveByte();
     if (parts_.stop.Requested()) break;  // no byte came
-    Act(byte);
+    if (!link.Broken()) Act(byte);
+    if (link.Broken()) {
+      link.BeginAfresh();
+      parts_.keyboard.ClearPendingLetters();
+    }
   }
 }
 

@@ -173,8 +173,10 @@ std::uint8_t DosDrives::FindLeaf(const Location& at, Target& out) {
 std::uint8_t DosDrives::ResolveLeaf(Location& at, Target& out) {
   Target entry;
   if (std::uint8_t error = FindLeaf(at, entry); error != DosOk) return error;
+  out.entry = entry.name;
   if (!entry.exists) {
-    out = entry;
+    out.name = entry.name;
+    out.exists = false;
     return DosOk;
   }
   if (int error = at.walk.ResolveLeaf(entry.name, out.name); error != 0) return DosErrorFromErrno(error, IoStep::File);

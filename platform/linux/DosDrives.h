@@ -53,6 +53,7 @@ class DosDrives {
   struct Target {
     std::string name;
     bool exists = false;
+    std::string entry;  // the leaf's name in the location's directory, before any link is followed
   };
   std::uint8_t ResolveLeaf(Location& at, Target& out);
   // The same without following a link: the entry in the location's directory.

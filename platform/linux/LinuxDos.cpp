@@ -136,6 +136,11 @@ std::uint8_t LinuxDos::OpenFile(DosDrives::Location& at, const DosDrives::Target
   if (mode == Mode::Create && target.exists && ::ftruncate(fd, 0) != 0) return DosErrorFromErrno(errno, IoStep::Write);
   entry.kind = Kind::File;
   entry.drive = static_cast<std::uint8_t>(at.drive);
+  entry.identity.drive = at.drive;
+  entry.identity.path = at.directory;
+  entry.identity.path.push_back(target.entry);
+  entry.identity.device = status.st_dev;
+  entry.identity.inode = status.st_ino;
   return DosOk;
 }
 
@@ -243,6 +248,43 @@ std::uint8_t LinuxDos::Delete(std::string_view name) {
     return DosAccessDenied;
   }
   if (::unlinkat(at.walk.Directory(), entry.name.c_str(), 0) != 0) return DosErrorFromErrno(errno, IoStep::File);
+  return DosOk;
+}
+
+std::uint8_t LinuxDos::CloseAndDelete(DosHandle handle) {
+  Entry* entry = Find(handle);
+  if (entry == nullptr) return DosInvalidHandle;
+  const bool file = entry->kind == Kind::File;
+  Identity identity = std::move(entry->identity);
+  if (std::uint8_t error = Close(handle); error != DosOk) return error;
+  return file ? DeleteIdentified(identity) : DosAccessDenied;
+}
+
+// The path is walked afresh from the drive's root, as every name is, so a
+// directory replaced meanwhile by a link leading out reaches nothing outside;
+// the entry is removed only while it still leads to the inode that was
+// opened (a link is removed itself, as Delete does).
+std::uint8_t LinuxDos::DeleteIdentified(const Identity& file) {
+  UniqueFd root;
+  if (std::uint8_t error = drives_.OpenRoot(file.drive, root); error != DosOk) return error;
+  ConfinedWalk walk(std::move(root));
+  auto missing = [](int error) {
+    if (error == ENOENT || error == ENOTDIR) return DosFileNotFound;
+    return DosErrorFromErrno(error, IoStep::Lookup);
+  };
+  for (std::size_t i = 0; i + 1 < file.path.size(); ++i) {
+    if (int error = walk.Enter(file.path[i]); error != 0) return missing(error);
+  }
+  const std::string& name = file.path.back();
+  ConfinedWalk target(UniqueFd{});
+  if (int error = walk.Clone(target); error != 0) return DosErrorFromErrno(error, IoStep::Other);
+  std::string leaf;
+  if (int error = target.ResolveLeaf(name, leaf); error != 0) return missing(error);
+  struct stat status {};
+  if (::fstatat(target.Directory(), leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return missing(errno);
+  if (status.st_dev != file.device || status.st_ino != file.inode) return DosFileNotFound;
+  if (IsReadOnly(status)) return DosAccessDenied;
+  if (::unlinkat(walk.Directory(), name.c_str(), 0) != 0) return missing(errno);
   return DosOk;
 }
 

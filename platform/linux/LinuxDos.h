@@ -42,6 +42,7 @@ class LinuxDos : public DosServices {
   DosResult<std::uint16_t> Write(DosHandle handle, std::span<const std::uint8_t> bytes) override;
   std::uint8_t Close(DosHandle handle) override;
   std::uint8_t Delete(std::string_view name) override;
+  std::uint8_t CloseAndDelete(DosHandle handle) override;
   std::uint8_t TrueName(std::string_view name, DosPath& out) override;
   DosResult<std::uint16_t> GetDeviceInfo(DosHandle handle) override;
   std::uint8_t SetDeviceInfo(DosHandle handle, std::uint16_t info) override;
@@ -56,6 +57,14 @@ class LinuxDos : public DosServices {
 
  private:
   enum class Kind { Free, File, Console, Nul, Printer, NoDevice };
+  // Where an opened file was found and what it was: the entry's host names
+  // from the drive's root (no length limit, unlike a DOS name) and the inode.
+  struct Identity {
+    int drive = 0;
+    std::vector<std::string> path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+  };
   struct Entry {
     Kind kind = Kind::Free;
     UniqueFd fd;
@@ -64,12 +73,14 @@ class LinuxDos : public DosServices {
     bool written = false;
     bool readOnlyMedium = false;  // opened for reading only: the file system is read-only
     std::uint8_t drive = 0;
+    Identity identity;
   };
   enum class Mode { Open, Create };
 
   DosResult<DosHandle> OpenOrCreate(std::string_view name, Mode mode);
   std::uint8_t OpenDevice(dos::DosDevice device, Entry& entry);
   std::uint8_t OpenFile(DosDrives::Location& at, const DosDrives::Target& target, Mode mode, Entry& entry);
+  std::uint8_t DeleteIdentified(const Identity& file);
   std::optional<DosHandle> FreeHandle() const;
   Entry* Find(DosHandle handle);
   DosResult<std::uint16_t> ReadFile(Entry& entry, std::span<std::uint8_t> buffer);

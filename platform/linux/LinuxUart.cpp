@@ -99,6 +99,12 @@ std::uint8_t LinuxUart::LineStatus() {
   const bool holdingCheck = readsSinceTransmit_ == 1;
   if ((receivedNext_ == receivedEnd_ && !holdingCheck) || full) waiter_.SilentRead(*this);
   std::uint8_t status = 0;
+  if (device_.Losses() != lossesShown_) {
+    // What was held from before the outage belongs to the command it cut.
+    lossesShown_ = device_.Losses();
+    receivedNext_ = receivedEnd_;
+    status |= LineStatusBreak;
+  }
   if (receivedNext_ != receivedEnd_) status |= LineStatusDataReady;
   if (sendingCount_ < sending_.size()) status |= LineStatusTransmitHoldingEmpty;
   return status;

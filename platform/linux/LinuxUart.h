@@ -22,7 +22,8 @@ namespace platform::linux_host {
 // LineWaiter's, and a device that goes away meanwhile is the OutageWatcher's:
 // it is looked for again during those waits and reopened with the same
 // settings, and until then the line is silent and what is sent is lost, as on
-// a cut cable.
+// a cut cable. The line status shows a break once for every time the device
+// went away, so the driver can drop the command that the outage cut.
 //
 // The transmitter: bytes written to the data register join a queue that
 // stands for the chip's shift register and FIFO, and the holding register
@@ -113,6 +114,7 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   OutageWatcher outage_{device_};
   LineWaiter waiter_;
   bool opened_ = false;
+  std::size_t lossesShown_ = 0;  // device losses the line status has reported as a break
 
   bool latched_ = false;
   std::uint16_t divisor_ = 0;

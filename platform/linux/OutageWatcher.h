@@ -25,11 +25,13 @@ class OutageWatcher {
   void Watch();
 
  private:
+  void Tell();
   void Notify(std::string_view text);
 
   SerialDevice& device_;
   std::function<void(std::string_view)> notice_;
   bool outage_ = false;  // the user has been told that the device is gone
+  bool stranger_ = false;  // ... and that another device holds its name
   std::chrono::steady_clock::time_point nextReopen_{};
 };
 

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string_view>
 #include <utility>
 
@@ -97,6 +99,34 @@ void SetFrame(termios& mode, std::uint8_t lineControl) {
   if ((lineControl & 0x08) && !(lineControl & 0x10)) mode.c_cflag |= PARODD;
 }
 
+// A USB adapter by its serial number or, without one, by vendor, product and
+// the port it hangs on (its sysfs directory); any other tty by its device
+// number. A node name alone says nothing: the kernel gives names out again.
+std::string IdentityOf(int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return "";
+  const std::string number = std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev));
+  char* real = realpath(("/sys/dev/char/" + number).c_str(), nullptr);
+  if (real == nullptr) return "tty " + number;
+  std::string directory = real;
+  std::free(real);
+  auto read = [](const std::string& path) {
+    std::string text;
+    std::getline(std::ifstream(path), text);
+    return text;
+  };
+  for (std::size_t cut = directory.rfind('/'); cut != std::string::npos && cut > 0; cut = directory.rfind('/')) {
+    directory.resize(cut);
+    std::string vendor = read(directory + "/idVendor");
+    if (vendor.empty()) continue;
+    std::string identity = "usb " + vendor;
+    identity += ":" + read(directory + "/idProduct");
+    if (std::string serial = read(directory + "/serial"); !serial.empty()) return identity += " serial " + serial;
+    return identity += " at " + directory.substr(directory.rfind('/') + 1);
+  }
+  return "tty " + number;
+}
+
 }  // namespace
 
 SerialDevice::~SerialDevice() { Release(); }
@@ -161,6 +191,7 @@ bool SerialDevice::Open(const std::string& path, int comNumber) {
   }
   // What arrived before the program took the port is stale, as a real UART would have lost it.
   tcflush(fd_, TCIFLUSH);
+  identity_ = IdentityOf(fd_);
   return true;
 }
 
@@ -169,6 +200,11 @@ bool SerialDevice::Reopen() {
   if (!lost_) return Usable();
   int error = 0;
   if (!Take(path_, error)) return false;
+  stranger_ = IdentityOf(fd_) != identity_;
+  if (stranger_) {
+    Release();
+    return false;
+  }
   lost_ = false;
   reason_.clear();
   lostCause_.clear();
@@ -254,6 +290,7 @@ void SerialDevice::Failed(int error) {
   if (fd_ < 0) return;
   Release();
   lost_ = true;
+  ++losses_;
   lostCause_ = CauseOf(error);
   reason_ = "Serielles Ger\xc3\xa4t " + DeviceName() + " ausgefallen: " +
             (lostCause_.empty() ? std::string("Ger\xc3\xa4t getrennt") : PrintableText(lostCause_));

@@ -43,12 +43,18 @@ class SerialDevice {
 
   // True from the failure of a device that was open until Reopen succeeds.
   bool Lost() const { return lost_; }
+  // How often the device went away since it was first opened.
+  std::size_t Losses() const { return losses_; }
   // What took a lost device away, as UTF-8 text; empty when it simply went
   // (hang-up, adapter removed) and while it is there.
   const std::string& LostCause() const { return lostCause_; }
   // Opens a lost device's path again, exclusively, with the line format and
-  // modem lines last asked for; true when the device is back.
+  // modem lines last asked for; true when the device is back. Only the device
+  // first opened comes back: another one under the same name (a pty number
+  // given out again, a different adapter plugged in) is left alone.
   bool Reopen();
+  // The last Reopen found another device under the name.
+  bool Stranger() const { return stranger_; }
 
   // Speed from an 8250 divisor (115200 / divisor; unknown divisors keep the speed)
   // and the frame from its line control bits, in raw mode without flow control.
@@ -87,6 +93,9 @@ class SerialDevice {
 
   int fd_ = -1;
   bool lost_ = false;
+  bool stranger_ = false;
+  std::string identity_;  // what tells this device from any other that may take its name
+  std::size_t losses_ = 0;
   bool formatSet_ = false;
   std::uint16_t divisor_ = 0;
   std::uint8_t lineControl_ = 0;

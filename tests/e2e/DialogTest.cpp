@@ -123,6 +123,31 @@ class Dialog : public ZebtermSession {
   fs::path driveC;
 };
 
+// The slot's file lies so deep that its host path is longer than any DOS
+// name; the dialog then moves into SUB, which holds the same names. The
+// erase deletes the file the slot opened, not the one its name now means.
+TEST_F(Dialog, EraseAfterTheDialogMovedDeletesTheDeepFileTheSlotOpened) {
+  const std::string deep = std::string(130, 'd') + "/" + std::string(130, 'e') + "/f.txt";
+  WriteHostFile(driveC / deep, "oben");
+  WriteHostFile(driveC / "sub" / deep, "in sub");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(peer.OpenFile(0, "DDDDDD~1\\EEEEEE~1\\F.TXT"));
+  ASSERT_EQ(peer.GetStatus(), 0);
+  ASSERT_TRUE(peer.BeginSelectFile(Patience)) << "no byte 1";
+  ASSERT_TRUE(ShowsDialog("C:", {}));
+  ASSERT_TRUE(tmux.SendText("\\"));
+  ASSERT_TRUE(ShowsDialog("C:", {"DDDDDD~1", "SUB"}));
+  ASSERT_TRUE(tmux.SendText("b"));
+  ASSERT_TRUE(ShowsDialog("C:\\SUB", {}));
+  ASSERT_TRUE(tmux.SendKeys({"Escape"}));
+  EXPECT_EQ(peer.FinishSelectFile(Patience), "");
+  ASSERT_TRUE(peer.EraseFile(0));
+  EXPECT_EQ(peer.GetStatus(), 0);
+  EXPECT_FALSE(fs::exists(driveC / deep));
+  std::ifstream kept(driveC / "sub" / deep);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "in sub");
+}
+
 // 30 files and one subdirectory at the root of C:, a letter in the subdirectory.
 TEST_F(Dialog, PagesEntersASubdirectoryAndSendsThePathThatThenOpensTheFile) {
   std::vector<std::string> names;

@@ -39,6 +39,33 @@ class FileSlots : public ZebtermSession {
   std::string Host(const std::string& relative) const { return scratch.Path() + "/" + relative; }
 };
 
+// The host changes the directory between the open and the erase: the erase
+// deletes the file the slot opened, or nothing, never the file the name
+// means by then.
+TEST_F(FileSlots, EraseDeletesTheFileTheSlotOpenedWhateverTheHostDidSince) {
+  const std::string report = "\xe6\x8a\xa5\xe5\x91\x8a.txt";  // no CP437 form: __~1.TXT while alone
+  const std::string oneTwo = "\xe4\xb8\x80\xe4\xba\x8c.txt";  // takes that alias once it is there
+  WriteHostFile(Host(report), "bericht");
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  ASSERT_TRUE(peer.OpenFile(0, "__~1.TXT"));
+  EXPECT_TRUE(StatusIs(0));
+  WriteHostFile(Host(oneTwo), "eins zwei");
+  ASSERT_TRUE(peer.EraseFile(0));
+  EXPECT_TRUE(StatusIs(0));
+  EXPECT_FALSE(fs::exists(Host(report)));
+  EXPECT_EQ(HostFileBytes(Host(oneTwo)), "eins zwei");
+
+  WriteHostFile(Host("report.txt"), "alt");
+  ASSERT_TRUE(peer.OpenFile(1, "REPORT.TXT"));
+  EXPECT_TRUE(StatusIs(0));
+  fs::rename(Host("report.txt"), Host("report.bak"));
+  WriteHostFile(Host("report.txt"), "neu");
+  ASSERT_TRUE(peer.EraseFile(1));
+  EXPECT_TRUE(StatusIs(2));
+  EXPECT_EQ(HostFileBytes(Host("report.txt")), "neu");
+  EXPECT_EQ(HostFileBytes(Host("report.bak")), "alt");
+}
+
 TEST_F(FileSlots, FileWrittenInBlocksReadsBackAndIsErasedWithTheStatusOfEachStep) {
   ASSERT_NO_FATAL_FAILURE(Connect());
   ASSERT_TRUE(peer.CreateFile(1, "C:\\BLOECKE.DAT"));

@@ -77,6 +77,7 @@ class FakePrinterDos : public platform::DosServices {
     return Other<std::uint16_t>();
   }
   std::uint8_t Delete(std::string_view) override { return Other<int>().error; }
+  std::uint8_t CloseAndDelete(platform::DosHandle) override { return Other<int>().error; }
   std::uint8_t TrueName(std::string_view, platform::DosPath&) override { return Other<int>().error; }
   std::uint8_t FindFirst(std::string_view, std::uint8_t, platform::FindRecord&) override {
     return Other<int>().error;

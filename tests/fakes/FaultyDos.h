@@ -69,6 +69,14 @@ class FaultyDos : public platform::DosServices {
     if (auto error = Due(Operation::Delete)) return *error;
     return inner_.Delete(name);
   }
+  std::uint8_t CloseAndDelete(platform::DosHandle handle) override {
+    if (auto error = Due(Operation::Close)) return *error;
+    if (auto error = Due(Operation::Delete)) {
+      inner_.Close(handle);
+      return *error;
+    }
+    return inner_.CloseAndDelete(handle);
+  }
   std::uint8_t TrueName(std::string_view name, platform::DosPath& out) override {
     if (auto error = Due(Operation::TrueName)) return *error;
     return inner_.TrueName(name, out);

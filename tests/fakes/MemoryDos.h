@@ -162,6 +162,22 @@ class MemoryDos : public platform::DosServices {
     return platform::DosOk;
   }
 
+  // The file is known by its contents' identity, as a host knows it by its inode.
+  std::uint8_t CloseAndDelete(platform::DosHandle handle) override {
+    auto open = handles_.find(handle);
+    std::shared_ptr<std::vector<std::uint8_t>> data = open != handles_.end() ? open->second.data : nullptr;
+    Drive* drive = open != handles_.end() ? open->second.drive : nullptr;
+    if (std::uint8_t error = Close(handle)) return error;
+    if (std::uint8_t fault = Fault(Call::Delete)) return fault;
+    if (!data || drive == nullptr) return platform::DosAccessDenied;
+    Node* node = Holding(*drive->root, data);
+    if (node == nullptr) return platform::DosFileNotFound;
+    if ((node->attribute & platform::AttributeReadOnly) != 0) return platform::DosAccessDenied;
+    auto& siblings = node->parent->children;
+    siblings.erase(std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == node; }));
+    return platform::DosOk;
+  }
+
   std::uint8_t TrueName(std::string_view name, platform::DosPath& out) override {
     if (std::uint8_t fault = Fault(Call::TrueName)) return fault;
     Place place = Resolve(name);
@@ -323,6 +339,16 @@ class MemoryDos : public platform::DosServices {
     while (handles_.count(handle) != 0) ++handle;
     handles_[handle] = OpenFile{std::move(data), &drive, 0};
     return {platform::DosOk, handle};
+  }
+
+  static Node* Holding(Node& directory, const std::shared_ptr<std::vector<std::uint8_t>>& data) {
+    for (const auto& child : directory.children) {
+      if (child->data == data) return child.get();
+      if (!child->data) {
+        if (Node* found = Holding(*child, data)) return found;
+      }
+    }
+    return nullptr;
   }
 
   static Node* Child(Node& directory, std::string_view name) {

@@ -29,8 +29,11 @@ class ScriptedUart : public platform::UartPorts {
   };
 
   // Bytes the remote system sends, in order.
-  void Send(std::initializer_list<std::uint8_t> bytes) { incoming_.insert(incoming_.end(), bytes); }
+  void Send(std::initializer_list<std::uint8_t> bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
   void Send(const std::vector<std::uint8_t>& bytes) { incoming_.insert(incoming_.end(), bytes.begin(), bytes.end()); }
+  // The line breaks here (the device goes away and comes back): the status
+  // read that reaches this point shows the break once, then the bytes after it follow.
+  void SendBreak() { incoming_.push_back(BreakMark); }
   // Called with every byte the PC transmits; may queue the remote system's answer.
   void OnTransmit(std::function<void(std::uint8_t)> responder) { responder_ = std::move(responder); }
   void SetShiftState(std::uint8_t state) { shiftState_ = state; }
@@ -71,12 +74,18 @@ class ScriptedUart : public platform::UartPorts {
   std::uint8_t Read(int offset) {
     using namespace platform::uart8250;
     if (offset == DataRegister && !latched_) {
-      if (incoming_.empty()) return 0;
-      std::uint8_t byte = incoming_.front();
+      if (incoming_.empty() || incoming_.front() == BreakMark) return 0;
+      auto byte = static_cast<std::uint8_t>(incoming_.front());
       incoming_.pop_front();
       return byte;
     }
     if (offset == LineStatusRegister) {
+      if (!incoming_.empty() && incoming_.front() == BreakMark) {
+        incoming_.pop_front();
+        silentReads_ = 0;
+        return LineStatusBreak | LineStatusTransmitHoldingEmpty |
+               (incoming_.empty() || incoming_.front() == BreakMark ? 0 : LineStatusDataReady);
+      }
       if (!incoming_.empty()) {
         silentReads_ = 0;
         return LineStatusDataReady | LineStatusTransmitHoldingEmpty;
@@ -101,8 +110,10 @@ class ScriptedUart : public platform::UartPorts {
     if (recording_) accesses_.push_back(access);
   }
 
+  static constexpr int BreakMark = -1;
+
   common::Stop& stop_;
-  std::deque<std::uint8_t> incoming_;
+  std::deque<int> incoming_;  // bytes, and BreakMark
   std::vector<std::uint8_t> transmitted_;
   std::vector<Access> accesses_;
   std::function<void(std::uint8_t)> responder_;

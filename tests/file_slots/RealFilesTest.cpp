@@ -1,11 +1,13 @@
 // The file commands through the dispatcher on the host's DOS layer, on real
 // files in a temporary drive: what the remote system sees of real disks.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/linux/LinuxDos.h"
@@ -26,7 +28,11 @@ class RealDrive : public testing::Test {
     root_ = mkdtemp(pattern);
     fs::create_directory(root_ / "texte");
   }
-  ~RealDrive() override { fs::remove_all(root_); }
+  ~RealDrive() override {
+    std::error_code ignored;
+    fs::remove_all(root_.parent_path() / (root_.filename().string() + "-draussen"), ignored);
+    fs::remove_all(root_);
+  }
 
   platform::linux_host::LinuxDos& Dos() {
     if (!dos_) {
@@ -150,3 +156,87 @@ TEST_F(RealDrive, DiskFullKeepsTheFittingPartAndReports101) {
 }
 
 }  // namespace
+
+// What the host or the dialog changed between the open and the erase. An
+// erase deletes the file the slot opened, while its name still leads to it,
+// and nothing else; where the file is gone or replaced nothing is deleted.
+struct EraseCase {
+  const char* name;
+  std::vector<std::string> files;  // host files before the open (directories made as needed)
+  const char* opened;              // the name the remote system opens; null: the slot is never opened
+  std::function<void(const fs::path& root, platform::DosServices& dos)> meanwhile;
+  std::vector<std::uint8_t> statuses;  // the erase's status: one of these
+  std::vector<std::string> gone;       // host paths the erase deleted
+  std::vector<std::pair<std::string, std::string>> kept;  // host paths still there, with their contents
+};
+
+void PrintTo(const EraseCase& c, std::ostream* out) { *out << c.name; }
+
+class EraseAfter : public RealDrive, public testing::WithParamInterface<EraseCase> {};
+
+TEST_P(EraseAfter, DeletesTheOpenedFileOrNothing) {
+  const EraseCase& c = GetParam();
+  for (const std::string& file : c.files) {
+    fs::create_directories((root_ / file).parent_path());
+    std::ofstream(root_ / file) << file;  // a file's contents are its first name
+  }
+  FileSlotRig f(&Dos());
+  if (c.opened != nullptr) {
+    ASSERT_EQ(f.Open(6, c.opened), 0) << c.opened;
+  }
+  if (c.meanwhile) c.meanwhile(root_, f.dos);
+  EXPECT_THAT(c.statuses, testing::Contains(f.Erase(6)));
+  for (const std::string& file : c.gone) EXPECT_FALSE(fs::exists(fs::symlink_status(root_ / file))) << file;
+  for (const auto& [file, contents] : c.kept) {
+    std::ifstream in(root_ / file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), contents) << file;
+  }
+}
+
+const std::string LongD(130, 'd');
+const std::string LongE(130, 'e');
+const std::string Report = "\xe6\x8a\xa5\xe5\x91\x8a.txt";  // no CP437 form: alias __~1.TXT while alone
+const std::string OneTwo = "\xe4\xb8\x80\xe4\xba\x8c.txt";  // sorts before it and takes that alias
+const std::string Deep = LongD + "/" + LongE + "/f.txt";  // its host path is longer than a DOS name can be
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EraseAfter,
+    testing::Values(
+        EraseCase{"Unchanged", {"report.txt", "other.txt"}, "REPORT.TXT", nullptr, {0}, {"report.txt"},
+                  {{"other.txt", "other.txt"}}},
+        EraseCase{"HostRename", {"report.txt"}, "REPORT.TXT",
+                  [](const fs::path& root, platform::DosServices&) {
+                    fs::rename(root / "report.txt", root / "report.bak");
+                  },
+                  {2}, {"report.txt"}, {{"report.bak", "report.txt"}}},
+        EraseCase{"HostReplace", {"report.txt"}, "REPORT.TXT",
+                  [](const fs::path& root, platform::DosServices&) {
+                    fs::rename(root / "report.txt", root / "report.bak");
+                    std::ofstream(root / "report.txt") << "neu";
+                  },
+                  {2}, {}, {{"report.txt", "neu"}, {"report.bak", "report.txt"}}},
+        EraseCase{"AliasShift", {Report}, "__~1.TXT",
+                  [](const fs::path& root, platform::DosServices&) { std::ofstream(root / OneTwo) << OneTwo; },
+                  {0}, {Report}, {{OneTwo, OneTwo}}},
+        EraseCase{"DialogChangedDirectory", {"f.txt", "sub/f.txt"}, "F.TXT",
+                  [](const fs::path&, platform::DosServices& dos) { ASSERT_EQ(dos.ChangeDirectory("SUB"), 0); },
+                  {0}, {"f.txt"}, {{"sub/f.txt", "sub/f.txt"}}},
+        EraseCase{"DeepPathAfterTheDialogMoved", {Deep, "sub/" + Deep}, "DDDDDD~1\\EEEEEE~1\\F.TXT",
+                  [](const fs::path&, platform::DosServices& dos) { ASSERT_EQ(dos.ChangeDirectory("SUB"), 0); },
+                  {0}, {Deep}, {{"sub/" + Deep, "sub/" + Deep}}},
+        EraseCase{"DeviceName", {"nul", "other.txt"}, "NUL", nullptr, {5}, {},
+                  {{"nul", "nul"}, {"other.txt", "other.txt"}}},
+        EraseCase{"NeverOpened", {"report.txt"}, nullptr, nullptr, {103}, {}, {{"report.txt", "report.txt"}}},
+        EraseCase{"HostDeleted", {"report.txt", "other.txt"}, "REPORT.TXT",
+                  [](const fs::path& root, platform::DosServices&) { fs::remove(root / "report.txt"); }, {2}, {},
+                  {{"other.txt", "other.txt"}}},
+        // The directory moved out of the drive and a link to it in its place:
+        // the same file, but no longer beneath the root.
+        EraseCase{"DirectoryReplacedByALinkOut", {"texte/brief.txt", "other.txt"}, "TEXTE\\BRIEF.TXT",
+                  [](const fs::path& root, platform::DosServices&) {
+                    fs::path outside = root.parent_path() / (root.filename().string() + "-draussen");
+                    fs::rename(root / "texte", outside);
+                    fs::create_symlink(outside, root / "texte");
+                  },
+                  {2, 5}, {}, {{"texte/brief.txt", "texte/brief.txt"}, {"other.txt", "other.txt"}}}),
+    [](const testing::TestParamInfo<EraseCase>& param) { return std::string(param.param.name); });

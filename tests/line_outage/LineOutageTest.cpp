@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using namespace std::string_literals;
 using e2e::Eventually;
 
 constexpr e2e::Millis Patience = 5s;
@@ -141,11 +143,24 @@ class LineOutage : public testing::Test {
 
   bool TitleTellsOfTheOutage() { return Title().find("unterbrochen") != std::string::npos; }
 
+  // A pty under the number that a closed one had, as a replugged adapter
+  // comes back as itself: the kernel gives the lowest free number out first.
+  // Null when others took it meanwhile.
+  Remote* Again(const std::string& number) {
+    for (auto until = std::chrono::steady_clock::now() + Patience; std::chrono::steady_clock::now() < until;) {
+      auto fresh = std::make_unique<Remote>();
+      if (fresh->Slave() == number) return spares_.emplace_back(std::move(fresh)).get();
+      std::this_thread::sleep_for(10ms);  // another program holds it: wait until it lets go
+    }
+    return nullptr;
+  }
+
   e2e::ScratchDirectory scratch_{"zebline-"};
   e2e::Tmux tmux_;
   fs::path directory_;
   fs::path link_;
   pid_t pid_ = 0;
+  std::vector<std::unique_ptr<Remote>> spares_;
 };
 
 struct Window {
@@ -167,6 +182,7 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
     EXPECT_EQ(Rows().at(25), EndHint);
   }
 
+  const std::string number = first.Slave();
   Unplug(first);
   ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
   EXPECT_EQ(Title(),
@@ -183,18 +199,19 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
     EXPECT_NE(rows[25].find("unterbrochen"), std::string::npos) << rows[25];
   }
 
-  Remote second;
-  PlugIn(second);
+  Remote* second = Again(number);
+  ASSERT_NE(second, nullptr) << "no pty under " << number << " again";
+  PlugIn(*second);
   ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
   EXPECT_EQ(Title(), titleBefore);  // the notice gave way to the hint
   if (GetParam().rows > 25) {
     EXPECT_EQ(Rows().at(25), EndHint);
   }
-  second.Send(" - wieder da");
+  second->Send(" - wieder da");
   EXPECT_TRUE(ScreenShows("Zeile zwei - wieder da")) << Screen();
 
   // SO ends the session as the remote system ends it.
-  second.Send("\x0e");
+  second->Send("\x0e");
   EXPECT_TRUE(ScreenShows("DONE 0")) << Screen();
 }
 
@@ -203,6 +220,69 @@ INSTANTIATE_TEST_SUITE_P(Windows, LineOutageIn,
                          [](const testing::TestParamInfo<Window>& window) {
                            return std::to_string(window.param.rows) + "rows";
                          });
+
+// The outage cuts a WriteBlock after 300 of its 512 data bytes. What the
+// remote system sends after the reconnect are new commands, not the rest of
+// that block: no part of block 3 lands, and the line stays in step.
+TEST_F(LineOutage, ACommandTheOutageCutIsDroppedWholeAndTheCommandsAfterTheReconnectAreServed) {
+  Remote first;
+  StartSession(first, "screen", 25);
+  if (HasFatalFailure()) return;
+  first.Send("\x11\x06\x00\x09"s + "BLOCK.DAT\x11\x09");
+  ASSERT_EQ(first.Receive(3000ms), 0);
+  first.Send("\x11\x04\x00\x00\x03"s + std::string(300, 'D'));
+  std::this_thread::sleep_for(300ms);  // zebterm takes them before the plug is pulled
+  const std::string number = first.Slave();
+  Unplug(first);
+  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
+
+  Remote* second = Again(number);
+  ASSERT_NE(second, nullptr) << "no pty under " << number << " again";
+  PlugIn(*second);
+  ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
+  second->Send("\x11\x00\x11\x09"s);
+  EXPECT_EQ(second->Receive(3000ms), 79);
+  EXPECT_EQ(second->Receive(3000ms), 24);
+  EXPECT_EQ(second->Receive(3000ms), 0) << "the status of the create: the cut block left none";
+  second->Send("\x11\x04\x00\x00\x00"s + std::string(512, 'E') + "\x11\x09");
+  EXPECT_EQ(second->Receive(3000ms), 0);
+  second->Send("\x11\x07\x00\x11\x09"s);
+  EXPECT_EQ(second->Receive(3000ms), 0);
+  std::ifstream file(directory_ / "BLOCK.DAT", std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(bytes == std::string(512, 'E')) << bytes.size() << " bytes, from " << int{bytes.empty() ? 0 : bytes[0]};
+  second->Send("\x0e");
+  EXPECT_TRUE(ScreenShows("DONE 0")) << Screen();
+}
+
+// Another pty under the adapter's name is not the device that went away: it
+// is left alone, and the notice says so. The device itself, under its number
+// again, is taken back.
+TEST_F(LineOutage, AnotherDeviceUnderTheNameIsLeftAloneAndTheSameOneIsTakenBack) {
+  Remote first;
+  StartSession(first, "screen", 25);
+  if (HasFatalFailure()) return;
+  const std::string number = first.Slave();
+  Remote other;  // opened while the first is still there, so its number differs
+  ASSERT_NE(other.Slave(), number);
+  Unplug(first);
+  ASSERT_TRUE(Eventually([this] { return TitleTellsOfTheOutage(); }, Patience)) << Title();
+  PlugIn(other);
+  const std::string stranger = "anderes Ger\xc3\xa4t unter " + link_.string();
+  ASSERT_TRUE(Eventually([&] { return Title().find(stranger) != std::string::npos; }, Patience)) << Title();
+  other.Send("fremd");
+  EXPECT_FALSE(Eventually([this] { return ScreenHas("fremd"); }, 700ms));
+  EXPECT_TRUE(TitleTellsOfTheOutage());
+
+  Remote* same = Again(number);
+  ASSERT_NE(same, nullptr) << "no pty under " << number << " again";
+  PlugIn(*same);
+  ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
+  same->Send(" - wieder da");
+  EXPECT_TRUE(ScreenShows("Zeile zwei - wieder da")) << Screen();
+  same->Send("\x0e");
+  EXPECT_TRUE(ScreenShows("DONE 0")) << Screen();
+}
 
 TEST_F(LineOutage, TerminationSignalWhileTheAdapterIsAwayEndsZebtermAndGivesTheTitleBack) {
   Remote remote;
