@@ -1,6 +1,7 @@
 #include "platform/dos/DosNames.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/DosServices.h"
 
@@ -18,6 +19,17 @@ constexpr std::array<CasePair, 8> AccentedCapitals = {
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 bool AllDots(std::string_view part) { return part.find_first_not_of('.') == std::string_view::npos; }
+
+// DOS pads both fields of its 11-byte form with blanks, so blanks at the end
+// of the base or of the extension are padding and name the same file.
+void DropFieldPadding(std::string& part) {
+  while (!part.empty() && part.back() == ' ') part.pop_back();
+  std::size_t dot = part.find('.');
+  if (dot == std::string::npos) return;
+  std::size_t baseEnd = dot;
+  while (baseEnd > 0 && part[baseEnd - 1] == ' ') --baseEnd;
+  part.erase(baseEnd, dot - baseEnd);
+}
 
 std::uint8_t CheckPart(std::string& part, bool isLast, bool patternLast) {
   if (AllDots(part)) return part.size() <= 2 ? DosOk : DosPathNotFound;
@@ -122,7 +134,9 @@ std::uint8_t ParseDosName(std::string_view name, bool patternLast, ParsedDosName
   while (start <= name.size()) {
     std::size_t end = start;
     while (end < name.size() && !IsSeparator(name[end])) ++end;
-    if (end > start) out.parts.emplace_back(name.substr(start, end - start));
+    std::string part(name.substr(start, end - start));
+    DropFieldPadding(part);
+    if (!part.empty()) out.parts.push_back(std::move(part));
     start = end + 1;
   }
   for (std::size_t i = 0; i < out.parts.size(); ++i) {

@@ -28,12 +28,13 @@ DosDevice DeviceNamed(std::string_view component);
 struct ParsedDosName {
   int drive = -1;  // 0 = A; -1 when the name has no drive
   bool absolute = false;
-  std::vector<std::string> parts;  // "." and ".." kept, empty parts dropped
+  std::vector<std::string> parts;  // "." and ".." kept, empty and blank parts dropped
 };
 
 // Splits a DOS name. As with DOS's ASCIIZ names a NUL byte ends it; '/'
-// separates like '\'; a trailing dot is dropped (FOO. is FOO). Wildcards are
-// allowed in the last part only when patternLast. DosPathNotFound for a name
+// separates like '\'; blanks ending the base or the extension are dropped
+// ("TOP .TXT " is TOP.TXT); a trailing dot is dropped (FOO. is FOO). Wildcards
+// are allowed in the last part only when patternLast. DosPathNotFound for a name
 // DOS would refuse (control characters, "<>|, a misplaced ':', "...").
 std::uint8_t ParseDosName(std::string_view name, bool patternLast, ParsedDosName& out);
 

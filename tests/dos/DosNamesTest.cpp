@@ -11,6 +11,34 @@ namespace {
 
 using platform::dos::DirectoryNames;
 using platform::dos::MatchesPattern;
+using platform::dos::ParseDosName;
+using platform::dos::ParsedDosName;
+
+TEST(DosNames, BlanksEndingTheBaseOrTheExtensionAreDropped) {
+  struct Case {
+    const char* name;
+    bool pattern;
+    std::vector<std::string> parts;
+  } cases[] = {
+      {"TOP.TXT ", false, {"TOP.TXT"}},
+      {"TOP .TXT", false, {"TOP.TXT"}},
+      {"TOP   .TXT  ", false, {"TOP.TXT"}},
+      {"TOP ", false, {"TOP"}},
+      {"TOP . ", false, {"TOP"}},
+      {"TEXTE \\TOP.TXT ", false, {"TEXTE", "TOP.TXT"}},
+      {"MY FILE.TXT", false, {"MY FILE.TXT"}},  // a blank inside a field is part of the name
+      {".. \\TOP.TXT", false, {"..", "TOP.TXT"}},
+      {"TEXTE\\   \\TOP.TXT", false, {"TEXTE", "TOP.TXT"}},  // blanks alone are an empty part
+      {"\\ ", false, {}},
+      {"*. ", true, {"*."}},
+      {"TOP .* ", true, {"TOP.*"}},
+  };
+  for (const Case& c : cases) {
+    ParsedDosName parsed;
+    EXPECT_EQ(ParseDosName(c.name, c.pattern, parsed), 0) << '"' << c.name << '"';
+    EXPECT_EQ(parsed.parts, c.parts) << '"' << c.name << '"';
+  }
+}
 
 TEST(DosNames, PatternsMatchAsDosDoes) {
   struct Case {

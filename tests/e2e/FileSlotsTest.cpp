@@ -157,6 +157,24 @@ TEST_F(FileSlots, NamesWithADirectoryInAnyCaseResolveAgainstTheHostFiles) {
   EXPECT_TRUE(StatusIs(100));
 }
 
+TEST_F(FileSlots, BlanksEndingTheBaseOrTheExtensionAreNotPartOfTheHostName) {
+  ASSERT_NO_FATAL_FAILURE(Connect());
+
+  ASSERT_TRUE(peer.CreateFile(0, "TOP.TXT "));
+  EXPECT_TRUE(StatusIs(0));
+  ASSERT_TRUE(peer.WriteBlock(0, 0, Pattern(3)));
+  ASSERT_TRUE(peer.CloseFile(0));
+  EXPECT_TRUE(StatusIs(0));
+  EXPECT_EQ(HostFileBytes(Host("TOP.TXT")), BlockText(Pattern(3)));
+  EXPECT_FALSE(fs::exists(Host("TOP.TXT ")));
+
+  ASSERT_TRUE(peer.OpenFile(1, "TOP .TXT"));
+  EXPECT_TRUE(StatusIs(0));
+  auto block = peer.ReadBlock(1, 0);
+  ASSERT_TRUE(block.has_value());
+  EXPECT_EQ(BlockText(*block), BlockText(Pattern(3)));
+}
+
 TEST_F(FileSlots, UmlautNamesCrossAsCp437OnTheLineAndUtf8OnTheHost) {
   ASSERT_TRUE(WriteHostFile(Host("b\u00fccher.txt"), "Regal"));
   ASSERT_NO_FATAL_FAILURE(Connect());

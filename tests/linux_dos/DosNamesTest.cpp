@@ -20,6 +20,31 @@ bool Listed(LinuxDos& d, std::string_view pattern, const std::string& name) {
   return false;
 }
 
+// Every call reaches the file by its name without the blanks DOS pads its fields with.
+TEST_F(DosTest, BlanksEndingTheBaseOrTheExtensionNameTheSameFile) {
+  fs::create_directories(driveC / "TEXTE");
+  LinuxDos& d = Dos();
+  auto created = d.Create("TOP.TXT ");
+  ASSERT_EQ(created.error, 0);
+  d.Write(created.value, Bytes("oben"));
+  d.Close(created.value);
+  std::set<std::string> hostNames;
+  for (const auto& entry : fs::directory_iterator(driveC)) hostNames.insert(entry.path().filename().string());
+  EXPECT_EQ(hostNames, (std::set<std::string>{"TEXTE", "TOP.TXT"}));
+  for (const char* name : {"TOP.TXT ", "TOP .TXT", "top  .txt  ", "C:\\TEXTE \\..\\TOP .TXT"}) {
+    EXPECT_EQ(Contents(name), "oben") << '"' << name << '"';
+    EXPECT_TRUE(Listed(d, name, "TOP.TXT")) << '"' << name << '"';
+  }
+  ASSERT_EQ(d.ChangeDirectory("TEXTE "), 0);
+  auto inner = d.Create("INNEN .TXT");
+  ASSERT_EQ(inner.error, 0);
+  d.Close(inner.value);
+  EXPECT_TRUE(fs::exists(driveC / "TEXTE" / "INNEN.TXT"));
+  ASSERT_EQ(d.ChangeDirectory("\\ "), 0);
+  EXPECT_EQ(d.Delete("TOP .TXT "), 0);
+  EXPECT_FALSE(fs::exists(driveC / "TOP.TXT"));
+}
+
 TEST_F(DosTest, NamesCrossBetweenCp437AndUtf8) {
   WriteHostFile(driveC / "brücke.txt", "bridge");
   LinuxDos& d = Dos();
