@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/ControlCodes.h"
 #include "common/Cp437.h"
@@ -35,6 +38,33 @@ constexpr int PitClock = 1193180;  // the PC's timer, which the console speaker 
 void UseUtf8Locale() {
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// A narrow window gets the notice in whole words, a word only cut where it
+// is wider than the window.
+std::vector<std::wstring> WrapToWidth(std::string_view utf8, int width) {
+  std::wstring text;
+  while (!utf8.empty()) {
+    if (auto character = common::TakeUtf8(utf8)) text += static_cast<wchar_t>(*character);
+  }
+  const auto columns = static_cast<std::size_t>(std::max(width, 1));
+  std::vector<std::wstring> rows;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = std::min(start + columns, text.size());
+    std::size_t next = end;
+    if (end < text.size()) {
+      std::size_t blank = text.rfind(L' ', end);
+      if (blank != std::wstring::npos && blank > start) {
+        end = blank;
+        next = blank + 1;
+      }
+    }
+    rows.push_back(text.substr(start, end - start));
+    start = next;
+    while (start < text.size() && text[start] == L' ') ++start;
+  }
+  return rows;
 }
 
 const char* StringCapability(const char* name) {
@@ -246,7 +276,13 @@ void CursesConsole::DrawNotice() {
   const char* lines[] = {"Das Fenster ist zu klein.", "zebterm braucht mindestens 80 x 25 Zeichen,", size,
                          "Bitte das Fenster vergr\xc3\xb6\xc3\x9f" "ern."};
   erase();
-  for (int row = 0; row < 4 && row < LINES; ++row) mvaddnstr(row, 0, lines[row], COLS);
+  int row = 0;
+  for (const char* line : lines) {
+    for (const std::wstring& part : WrapToWidth(line, COLS)) {
+      if (row >= LINES) break;
+      mvaddnwstr(row++, 0, part.c_str(), static_cast<int>(part.size()));
+    }
+  }
   cursorHidden_ = curs_set(0) != ERR;
   refresh();
 }

@@ -175,6 +175,35 @@ TEST_F(TmuxConsole, ASmallWindowShowsANoticeAndThePictureComesBack) {
   EXPECT_EQ(Screen()[5], "Taste 00:3B");
 }
 
+// Rows of the notice read one after another give its sentences back word for word:
+// it breaks at blanks and uses as many rows as it needs.
+TEST_F(TmuxConsole, TheSmallWindowNoticeWrapsToTheWindow) {
+  struct Case {
+    int width;
+    int height;
+    const char* lastWords;
+  } cases[] = {
+      {40, 25, "jetzt sind es 40 x 25."},
+      {20, 10, "vergr\u00f6\u00dfern."},
+  };
+  Start("show", "tmux-256color");
+  WaitForPicture();
+  for (const Case& c : cases) {
+    ASSERT_TRUE(tmux_.Resize(c.width, c.height));
+    ASSERT_TRUE(ScreenShows(c.lastWords)) << Picture();
+    std::string text;
+    for (const std::string& row : Screen()) {
+      std::string line = row.substr(0, row.find_last_not_of(' ') + 1);
+      if (line.empty()) continue;
+      text += (text.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(text, "Das Fenster ist zu klein. zebterm braucht mindestens 80 x 25 Zeichen, jetzt sind es " +
+                        std::to_string(c.width) + " x " + std::to_string(c.height) +
+                        ". Bitte das Fenster vergr\u00f6\u00dfern.")
+        << Picture();
+  }
+}
+
 TEST_F(TmuxConsole, AnUnknownTerminalTypeEndsWithAMessage) {
   Start("show", "zebterm-unbekannt");
   ASSERT_TRUE(ScreenShows("DONE")) << Picture();
