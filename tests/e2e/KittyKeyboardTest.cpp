@@ -27,7 +27,7 @@ const std::string Pop = "\x1b[<u";
 class KittyTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::string(ZEBTERM_PATH).empty()) GTEST_SKIP() << "zebterm is not built";
+    ASSERT_FALSE(std::string(ZEBTERM_PATH).empty()) << "zebterm is not built";
     ASSERT_TRUE(peer.Ok());
   }
 
@@ -40,6 +40,12 @@ class KittyTerminal : public ::testing::Test {
   }
 
   void Start(bool kitty) {
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(kitty ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c"));
+    ASSERT_TRUE(ReadUntil("Terminalprogramm")) << Escaped(out_);
+  }
+
+  // zebterm up to its keyboard question, which gets this answer (if any).
+  void StartAnswering(const std::string& answer) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -58,8 +64,7 @@ class KittyTerminal : public ::testing::Test {
     }
     fcntl(master_, F_SETFL, O_NONBLOCK);
     ASSERT_TRUE(ReadUntil(Fence)) << Escaped(out_);
-    Type(kitty ? "\x1b[?0u\x1b[?62;22c" : "\x1b[?62;22c");
-    ASSERT_TRUE(ReadUntil("Terminalprogramm")) << Escaped(out_);
+    if (!answer.empty()) Type(answer);
   }
 
   // Past the title screen and the handshake.
@@ -136,6 +141,26 @@ TEST_F(KittyTerminal, ATerminalThatAnswersOnlyTheFenceGetsNoFlags) {
   EXPECT_EQ(Exit(), 0);
   EXPECT_EQ(out_.find("\x1b[>"), std::string::npos) << Escaped(out_);
   EXPECT_EQ(out_.find(Pop), std::string::npos);
+}
+
+// A terminal that answers with garbage, or not in time: zebterm pushes
+// nothing, the key typed meanwhile takes the title, and the late answer
+// reaches the remote system as no key at all.
+TEST_F(KittyTerminal, AGarbledOrLateAnswerPushesNothingAndLosesNoKey) {
+  for (const std::string& garbage : {std::string("\x1b[?zz"), std::string()}) {
+    out_.clear();
+    ASSERT_NO_FATAL_FAILURE(StartAnswering(garbage + "a")) << Escaped(garbage);
+    ASSERT_TRUE(ReadUntil("Terminalprogramm")) << Escaped(out_);
+    ASSERT_TRUE(peer.AnswerHandshake(Patience)) << "the typed key did not take the title";
+    Type("\x1b[?0u\x1b[?62;22c");
+    EXPECT_EQ(peer.KeyPoll(Patience), 0) << "the late answer came through as keys";
+    EXPECT_EQ(out_.find(Push), std::string::npos) << Escaped(out_);
+    ASSERT_TRUE(peer.End());
+    EXPECT_EQ(Exit(), 0);
+    close(master_);
+    master_ = -1;
+    peer.Unasked(50ms);
+  }
 }
 
 // However zebterm ends, the terminal's keyboard is given back as it was.
