@@ -42,11 +42,17 @@ void UseUtf8Locale() {
 
 // A narrow window gets the notice in whole words, a word only cut where it
 // is wider than the window.
-std::vector<std::wstring> WrapToWidth(std::string_view utf8, int width) {
+// What curses draws of a UTF-8 notice; malformed bytes are left out.
+std::wstring Wide(std::string_view utf8) {
   std::wstring text;
   while (!utf8.empty()) {
     if (auto character = common::TakeUtf8(utf8)) text += static_cast<wchar_t>(*character);
   }
+  return text;
+}
+
+std::vector<std::wstring> WrapToWidth(std::string_view utf8, int width) {
+  const std::wstring text = Wide(utf8);
   const auto columns = static_cast<std::size_t>(std::max(width, 1));
   std::vector<std::wstring> rows;
   std::size_t start = 0;
@@ -320,10 +326,8 @@ void CursesConsole::DrawNoticeRow() {
   if (LINES <= ScreenRows) return;
   move(ScreenRows, 0);
   clrtoeol();
-  std::wstring line;
-  for (std::string_view rest = Notice(); !rest.empty() && static_cast<int>(line.size()) < COLS - 1;) {
-    if (auto character = common::TakeUtf8(rest)) line += static_cast<wchar_t>(*character);
-  }
+  std::wstring line = Wide(Notice());
+  if (static_cast<int>(line.size()) > COLS - 1) line.resize(static_cast<std::size_t>(std::max(COLS - 1, 0)));
   // A device that went away matters more than the standing hint.
   const attr_t weight = lineNotice_.empty() ? A_NORMAL : A_BOLD;
   attron(weight);

@@ -74,7 +74,7 @@ void LinuxUart::WriteRegister(int offset, std::uint8_t value) {
       break;
     case ModemControlRegister:
       modemControl_ = value;
-      // Held lines reach the device only where the driver waits (WaitBegins, Flush).
+      // Held lines reach the device only where the driver waits (GiveEdge, Flush).
       if (settings_.exactLines) SendLines(value & ModemControlLinesUp);
       waiter_.EndSilentRun();
       break;
