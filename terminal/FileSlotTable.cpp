@@ -38,35 +38,46 @@ std::uint32_t FileSlotTable::ReceiveBlockPosition() {
 // stands; a failing step replaces the code, a later one's failure wins.
 template <class Transfer>
 std::uint8_t FileSlotTable::BlockTransfer(const FileSlot* slot, std::uint32_t position, std::uint8_t shortCode,
-                                          Transfer transfer) {
+                                          std::uint16_t& moved, Transfer transfer) {
+  moved = 0;
   if (slot == nullptr || !slot->open) return StatusNotOpen;
   std::uint8_t code = StatusOk;
   if (std::uint8_t error = dos_.Seek(slot->handle, position); error != DosOk) code = error;
-  platform::DosResult<std::uint16_t> moved = transfer(slot->handle);
-  if (moved.error != DosOk) return moved.error;
-  if (moved.value < BlockSize) return shortCode;
+  platform::DosResult<std::uint16_t> result = transfer(slot->handle);
+  if (result.error != DosOk) return result.error;
+  moved = result.value;
+  if (result.value < BlockSize) return shortCode;
   return code;
 }
 
+void FileSlotTable::Report(common::CommandCode code, std::uint8_t slot, std::uint16_t block, std::uint16_t moved) {
+  if (watcher_ != nullptr) watcher_->FileCommandDone({code, slot, block, moved, status_});
+}
+
 void FileSlotTable::ReadBlock() {
-  FileSlot* slot = Find(link_.ReceiveByte());
+  std::uint8_t number = link_.ReceiveByte();
   std::uint32_t position = ReceiveBlockPosition();
   if (link_.Stopped()) return;
   block_.fill(0);  // what the read does not fill goes out as zeros, never as an older block
-  std::uint8_t code = BlockTransfer(slot, position, StatusShortRead,
+  std::uint16_t moved = 0;
+  std::uint8_t code = BlockTransfer(Find(number), position, StatusShortRead, moved,
                                     [this](platform::DosHandle handle) { return dos_.Read(handle, block_); });
   for (std::uint8_t byte : block_) link_.SendByte(byte);
   // A reply that a break cut never reached the remote system, nor may its status.
-  if (!link_.Stopped()) status_ = code;
+  if (link_.Stopped()) return;
+  status_ = code;
+  Report(common::CommandCode::ReadBlock, number, static_cast<std::uint16_t>(position / BlockSize), moved);
 }
 
 void FileSlotTable::WriteBlock() {
-  FileSlot* slot = Find(link_.ReceiveByte());
+  std::uint8_t number = link_.ReceiveByte();
   std::uint32_t position = ReceiveBlockPosition();
   for (std::uint8_t& byte : block_) byte = link_.ReceiveByte();
   if (link_.Stopped()) return;  // a block cut short never lands, not even in part
-  status_ = BlockTransfer(slot, position, StatusShortWrite,
+  std::uint16_t moved = 0;
+  status_ = BlockTransfer(Find(number), position, StatusShortWrite, moved,
                           [this](platform::DosHandle handle) { return dos_.Write(handle, block_); });
+  Report(common::CommandCode::WriteBlock, number, static_cast<std::uint16_t>(position / BlockSize), moved);
 }
 
 void FileSlotTable::ReceiveName() {
@@ -80,9 +91,14 @@ void FileSlotTable::OpenFile() { Bind(Mode::Open); }
 void FileSlotTable::CreateFile() { Bind(Mode::Create); }
 
 void FileSlotTable::Bind(Mode mode) {
-  FileSlot* slot = Find(link_.ReceiveByte());
+  std::uint8_t number = link_.ReceiveByte();
   ReceiveName();
   if (link_.Stopped()) return;  // a cut name must not create or empty any file
+  BindSlot(mode, Find(number));
+  Report(mode == Mode::Open ? common::CommandCode::OpenFile : common::CommandCode::CreateFile, number);
+}
+
+void FileSlotTable::BindSlot(Mode mode, FileSlot* slot) {
   if (slot == nullptr) {
     status_ = StatusNotOpen;  // nothing is opened or emptied for a slot that cannot hold it
     return;
@@ -125,7 +141,9 @@ std::uint8_t FileSlotTable::CloseSlot(std::uint8_t number) {
 
 void FileSlotTable::CloseFile() {
   std::uint8_t number = link_.ReceiveByte();
-  if (!link_.Stopped()) status_ = CloseSlot(number);
+  if (link_.Stopped()) return;
+  status_ = CloseSlot(number);
+  Report(common::CommandCode::CloseFile, number);
 }
 
 // The file is deleted by what its open recorded, not by the slot's name: by
@@ -134,18 +152,18 @@ void FileSlotTable::CloseFile() {
 void FileSlotTable::EraseFile() {
   std::uint8_t number = link_.ReceiveByte();
   if (link_.Stopped()) return;
-  FileSlot* slot = Find(number);
-  if (slot == nullptr || !slot->open) {
-    status_ = StatusNotOpen;
-    return;
-  }
+  status_ = EraseSlot(Find(number));
+  Report(common::CommandCode::EraseFile, number);
+}
+
+std::uint8_t FileSlotTable::EraseSlot(FileSlot* slot) {
+  if (slot == nullptr || !slot->open) return StatusNotOpen;
   slot->open = false;
   // A slot bound to the console has no file to delete; the handle stays the program's.
   if (slot->handle == platform::StandardInput || slot->handle == platform::StandardOutput) {
-    status_ = platform::DosFileNotFound;
-    return;
+    return platform::DosFileNotFound;
   }
-  status_ = dos_.CloseAndDelete(slot->handle);
+  return dos_.CloseAndDelete(slot->handle);
 }
 
 void FileSlotTable::GetStatus() { link_.SendByte(status_); }

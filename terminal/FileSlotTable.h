@@ -6,6 +6,7 @@
 
 #include "common/CountedString.h"
 #include "platform/DosServices.h"
+#include "terminal/FileWatcher.h"
 
 namespace serial {
 class SerialLink;
@@ -52,6 +53,8 @@ class FileSlotTable {
   std::uint8_t Status() const { return status_; }
   // Slot numbers above the table give null.
   const FileSlot* Slot(std::uint8_t number) const;
+  // Told of every file command carried out; null: nobody.
+  void Watch(FileWatcher* watcher) { watcher_ = watcher; }
 
  private:
   enum class Mode { Open, Create };
@@ -61,9 +64,12 @@ class FileSlotTable {
   // Positions the slot's file and moves the block; the status of both steps.
   template <class Transfer>
   std::uint8_t BlockTransfer(const FileSlot* slot, std::uint32_t position, std::uint8_t shortCode,
-                             Transfer transfer);
+                             std::uint16_t& moved, Transfer transfer);
+  void Report(common::CommandCode code, std::uint8_t slot, std::uint16_t block = 0, std::uint16_t moved = 0);
   void ReceiveName();
   void Bind(Mode mode);
+  void BindSlot(Mode mode, FileSlot* slot);
+  std::uint8_t EraseSlot(FileSlot* slot);
   std::uint8_t Release(FileSlot& slot);
   std::uint8_t CloseSlot(std::uint8_t number);
 
@@ -73,6 +79,7 @@ class FileSlotTable {
   std::uint8_t status_ = StatusOk;
   std::array<std::uint8_t, BlockSize> block_{};
   common::CountedString<SlotNameCapacity> name_;
+  FileWatcher* watcher_ = nullptr;
 };
 
 }  // namespace terminal

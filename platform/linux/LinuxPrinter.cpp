@@ -128,7 +128,18 @@ std::uint8_t LinuxPrinter::WriteJob(int job, std::span<const std::uint8_t> bytes
   if (!open->program.empty() && open->pid < 0) {
     if (std::uint8_t error = StartCommand(*open); error != DosOk) return error;
   }
+  open->printed = true;
+  activity_.printing = true;
+  activity_.jobBytes += bytes.size();
   return wait_.WriteAll(open->fd, bytes);
+}
+
+void LinuxPrinter::JobEnded(const Job& job) {
+  if (!job.printed) return;
+  activity_.printing = false;
+  activity_.jobBytes = 0;
+  ++activity_.jobsEnded;
+  activity_.lastJob = job.program.empty() ? "in " + setting_.path : "an " + job.argv.front();
 }
 
 std::uint8_t LinuxPrinter::CloseJob(int job) {
@@ -138,6 +149,7 @@ std::uint8_t LinuxPrinter::CloseJob(int job) {
   // wait finds nothing half closed.
   Job closing = std::move(*open);
   *open = Job{};
+  JobEnded(closing);
   std::uint8_t result = DosOk;
   if (closing.fd >= 0 && close(closing.fd) != 0 && errno == EIO) result = WriteFault;
   if (closing.pid > 0) result = FinishCommand(closing.pid);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Stop.h"
+#include "platform/linux/PrinterActivity.h"
 #include "platform/linux/PrinterDevice.h"
 #include "platform/linux/PrinterSetting.h"
 #include "platform/linux/PrinterWait.h"
@@ -50,6 +51,8 @@ class LinuxPrinter : public PrinterDevice {
   // where DOS would close the handles.
   void CloseAllJobs();
 
+  const PrinterActivity& Activity() const { return activity_; }
+
  private:
   struct Job {
     bool used = false;
@@ -58,7 +61,10 @@ class LinuxPrinter : public PrinterDevice {
     std::vector<std::string> argv;
     pid_t pid = -1;
     bool broken = false;              // the command could not start or has ended
+    bool printed = false;             // a byte has reached the job
   };
+
+  void JobEnded(const Job& job);
 
   std::uint8_t OpenPath(Job& job) const;
   std::uint8_t OpenCommand(Job& job, std::vector<std::string> argv) const;
@@ -72,6 +78,7 @@ class LinuxPrinter : public PrinterDevice {
   PrinterWait wait_;
   std::vector<Job> jobs_;
   std::vector<pid_t> finishing_;  // commands whose input has ended, not yet reaped
+  PrinterActivity activity_;
 };
 
 }  // namespace platform::linux_host
