@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/linux/KeyboardShiftState.h"
 #include "platform/linux/LinuxDos.h"
 #include "platform/linux/LinuxPrinter.h"
+#include "platform/linux/StatusLine.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/linux/PortListing.h"
 #include "platform/linux/ProgramInfo.h"
@@ -74,6 +76,9 @@ int Serve(const std::string& commandTail, std::string& notes) {
     traceFile.emplace(*settings.tracePath);
     if (traceFile->IsOpen()) trace.emplace(*traceFile);
   }
+  // What the session is doing, once everything it reports on exists; every
+  // wait shows it, and the line's waits wake for it when it changes by time alone.
+  std::function<void()> tickStatus;
   host::KeyboardShiftState shiftState = host::KeyboardShiftState::Open();
   host::LinuxUart uart(settings, shiftState, stop);
   if (trace) uart.OnModemLines([&](std::uint8_t lines) { trace->ModemLines(lines); });
@@ -85,10 +90,15 @@ int Serve(const std::string& commandTail, std::string& notes) {
   // count while the remote system is silent.
   shiftState.Include(device.KeyboardSource());
   // What the line driver has sent leaves before the program waits for a key or a tone.
-  device.BeforeWaiting([&] { uart.Flush(); });
+  device.BeforeWaiting([&] {
+    uart.Flush();
+    if (tickStatus) tickStatus();
+  });
+  device.ShowStatus(settings.status);
   // The line's sleeps are where the picture is drawn and a resize is taken.
   uart.BeforeSleep([&] {
     device.HandleSignals();
+    if (tickStatus) tickStatus();
     device.Refresh();
   });
   uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
@@ -97,6 +107,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   // with the chord; the remote system sees the lines down meanwhile.
   host::LinuxPrinter printer(settings.printer, host::LinuxPrinter::SearchPathFromEnvironment(), stop, [&] {
     uart.Flush();
+    if (tickStatus) tickStatus();
     device.Refresh();
     device.TakeTypedKeys();
     return stop.Interrupted() || (shiftState.Read() & platform::uart8250::AbortChord) == platform::uart8250::AbortChord;
@@ -115,11 +126,29 @@ int Serve(const std::string& commandTail, std::string& notes) {
   printerChannel.ServeOn(commands);
   terminal::FileSlotTable fileSlots(link, dos);
   fileSlots.ServeOn(commands);
+  host::StatusLine status({[&] {
+                             const host::LinuxUart::PortView port = uart.Port();
+                             return host::StatusLine::Port{port.com, port.device, port.baud};
+                           },
+                           [&](std::uint8_t slot) -> std::optional<std::string_view> {
+                             const terminal::FileSlot* held = fileSlots.Slot(slot);
+                             if (held == nullptr || !held->open) return std::nullopt;
+                             return held->name.View();
+                           },
+                           &printer.Activity(), terminal::SlotCount});
+  if (settings.status) {
+    fileSlots.Watch(&status);
+    tickStatus = [&] {
+      auto show = [&](const host::StatusLine::Texts& texts) { device.SetStatus(texts.row, texts.title); };
+      if (auto again = status.Tick(show)) uart.HookAgainAt(*again);
+    };
+  }
   filedialog::SelectionDialog dialog(link, console, dos);
   dialog.ServeOn(commands);
   terminal::Terminal program(
       {console, link, portSettings, commands, keyboard, stop, [&] { printerChannel.OpenPrinter(); }});
   const int code = program.Run(commandTail);
+  tickStatus = nullptr;  // the status goes before what it looks at
   if (!uart.FailureReason().empty()) notes += uart.FailureReason() + "\n";
   if (!uart.Advice().empty()) notes += uart.Advice() + "\n";
   if (traceFile && !traceFile->IsOpen()) notes += traceFile->Error() + "\n";

@@ -6,7 +6,7 @@
 
 #include "common/CountedString.h"
 #include "platform/DosServices.h"
-#include "terminal/FileWatcher.h"
+#include "platform/FileWatcher.h"
 
 namespace serial {
 class SerialLink;
@@ -54,7 +54,7 @@ class FileSlotTable {
   // Slot numbers above the table give null.
   const FileSlot* Slot(std::uint8_t number) const;
   // Told of every file command carried out; null: nobody.
-  void Watch(FileWatcher* watcher) { watcher_ = watcher; }
+  void Watch(platform::FileWatcher* watcher) { watcher_ = watcher; }
 
  private:
   enum class Mode { Open, Create };
@@ -79,7 +79,7 @@ class FileSlotTable {
   std::uint8_t status_ = StatusOk;
   std::array<std::uint8_t, BlockSize> block_{};
   common::CountedString<SlotNameCapacity> name_;
-  FileWatcher* watcher_ = nullptr;
+  platform::FileWatcher* watcher_ = nullptr;
 };
 
 }  // namespace terminal

@@ -191,7 +191,7 @@ void CursesConsole::TakeOver() {
   SetUpColours();
   for (int byte = 0; byte < 256; ++byte) glyphs_[byte] = static_cast<wchar_t>(CellGlyph(static_cast<std::uint8_t>(byte)));
   Resize();
-  if (!Notice().empty()) ShowTitle();
+  if (!TitleText().empty()) ShowTitle();
 }
 
 void CursesConsole::SetUpColours() {
@@ -317,7 +317,59 @@ void CursesConsole::SetEscape(std::optional<std::uint8_t> character) {
   Draw();
 }
 
-void CursesConsole::ShowTitle() { WriteOut(Notice().empty() ? title_.Restore() : title_.Show(Notice())); }
+void CursesConsole::SetStatus(std::string_view row, std::string_view title) {
+  std::string rowText = PrintableText(row);
+  std::string titleText = PrintableText(title);
+  if (rowText == statusRow_ && titleText == statusTitle_) return;
+  const bool titleChanged = titleText != statusTitle_;
+  statusRow_ = std::move(rowText);
+  statusTitle_ = std::move(titleText);
+  if (!statusShown_ || !lineNotice_.empty()) return;
+  noticeRowDirty_ = true;
+  if (!takenOver_ || shutDown_) return;
+  if (titleChanged) ShowTitle();
+}
+
+void CursesConsole::ShowStatus(bool shown) {
+  statusShown_ = shown;
+  noticeRowDirty_ = true;
+  if (!takenOver_ || shutDown_) return;
+  ShowTitle();
+  Draw();
+}
+
+std::string CursesConsole::TitleText() const {
+  if (!lineNotice_.empty()) return lineNotice_;
+  if (!statusShown_) return {};
+  if (statusTitle_.empty() || hint_.empty()) return statusTitle_ + hint_;
+  return statusTitle_ + " \xc2\xb7 " + hint_;
+}
+
+// The status cut where it would reach the hint, which stays at the right
+// edge: on a line with no other way out it is what a user must find.
+std::wstring CursesConsole::RowText(int width) const {
+  const auto columns = static_cast<std::size_t>(std::max(width, 0));
+  if (!lineNotice_.empty() || !statusShown_) {
+    std::wstring line = Wide(lineNotice_);
+    if (line.size() > columns) line.resize(columns);
+    return line;
+  }
+  std::wstring status = Wide(statusRow_);
+  const std::wstring hint = Wide(hint_);
+  if (hint.size() >= columns) return hint.substr(0, columns);
+  const std::size_t room = columns - hint.size() - (status.empty() || hint.empty() ? 0 : 2);
+  if (status.size() > room) {
+    status.resize(room);
+    if (room > 0) status.back() = L'\u2026';
+  }
+  const std::size_t gap = columns - status.size() - hint.size();
+  return status + std::wstring(hint.empty() ? 0 : gap, L' ') + hint;
+}
+
+void CursesConsole::ShowTitle() {
+  const std::string text = TitleText();
+  WriteOut(text.empty() ? title_.Restore() : title_.Show(text));
+}
 
 // One line, cut to the window's width so it cannot wrap onto anything.
 void CursesConsole::DrawNoticeRow() {
@@ -326,10 +378,9 @@ void CursesConsole::DrawNoticeRow() {
   if (LINES <= ScreenRows) return;
   move(ScreenRows, 0);
   clrtoeol();
-  std::wstring line = Wide(Notice());
-  if (static_cast<int>(line.size()) > COLS - 1) line.resize(static_cast<std::size_t>(std::max(COLS - 1, 0)));
-  // A device that went away matters more than the standing hint.
-  const attr_t weight = lineNotice_.empty() ? A_NORMAL : A_BOLD;
+  const std::wstring line = RowText(COLS - 1);
+  // A device that went away matters more than what the session is doing.
+  const attr_t weight = lineNotice_.empty() ? A_DIM : A_BOLD;
   attron(weight);
   addnwstr(line.c_str(), static_cast<int>(line.size()));
   attroff(weight);
@@ -471,6 +522,7 @@ void CursesConsole::Shutdown() {
   // waits after it. A terminal that ignores the alternate screen keeps this.
   lineNotice_.clear();
   hint_.clear();
+  statusRow_.clear();
   noticeRowDirty_ = true;
   if (!tooSmall_) Draw();
   if (!alternateScreen_ && !tooSmall_) {

@@ -53,6 +53,12 @@ class CursesConsole : public ConsoleDevice {
   // ends zebterm; none turns it off. The title and the row below the picture
   // then say how to end, unless a line notice stands there.
   void SetEscape(std::optional<std::uint8_t> character);
+  // What the session is doing, in UTF-8: the row below the picture (cut at
+  // the window's edge, before the hint how to end) and a short form for the
+  // title. A line notice stands in their place while there is one.
+  void SetStatus(std::string_view row, std::string_view title);
+  // Off: nothing below the picture and no title but a line notice.
+  void ShowStatus(bool shown);
   // Takes what the terminal has typed, without waiting: for waits elsewhere
   // (the line, a printer), so the keys that end zebterm count there too.
   void TakeTypedKeys();
@@ -87,7 +93,8 @@ class CursesConsole : public ConsoleDevice {
   void PullKeys(bool readable);
   void WriteOut(const std::string& text);
   bool AskForKittyKeyboard();
-  const std::string& Notice() const { return lineNotice_.empty() ? hint_ : lineNotice_; }
+  std::string TitleText() const;
+  std::wstring RowText(int width) const;
 
   class TerminalKeys : public ShiftStateSource {
    public:
@@ -127,6 +134,9 @@ class CursesConsole : public ConsoleDevice {
   std::string teletype_;
   std::string lineNotice_;
   std::string hint_;
+  std::string statusRow_;
+  std::string statusTitle_;
+  bool statusShown_ = true;
   bool noticeRowDirty_ = false;
   TerminalTitle title_;
   KeyInput keys_;

@@ -52,6 +52,13 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
                          " ist nicht erlaubt.\nM\xc3\xb6glich ist ein Zeichen wie ~ oder ZEBTERM_ESCAPE=none (aus).";
     }
   }
+  if (std::optional<std::string> status = Variable("ZEBTERM_STATUS"); status && settings.problem.empty()) {
+    settings.status = *status != "off";
+    if (*status != "off" && *status != "on") {
+      settings.problem = "zebterm: ZEBTERM_STATUS=" + *status +
+                         " ist nicht erlaubt.\nM\xc3\xb6glich sind ZEBTERM_STATUS=off (keine Statuszeile) und on.";
+    }
+  }
   return settings;
 }
 

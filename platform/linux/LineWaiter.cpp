@@ -30,15 +30,22 @@ void LineWaiter::SilentRead(Line& line) {
     return;
   }
   outage_.Watch();
+  const auto now = std::chrono::steady_clock::now();
   if (!hookRanThisRun_) {
-    const auto now = std::chrono::steady_clock::now();
     if (sleepsThisRun_ > 0 || now - hookRan_ >= DrawEvery) RunHook();
+  } else if (hookAgain_ && now >= *hookAgain_) {
+    RunHook();
   }
   ++sleepsThisRun_;
   int cap = shiftState_.NeedsPolling() ? PolledSleepCapMs : SignalledSleepCapMs;
   if (device_.Lost()) cap = std::min(cap, OutageWatcher::ReopenEveryMs);
   if (!quick) sleepMs_ = std::min(sleepMs_ * 2, cap);
-  short events = Sleep(line, quick ? QuickSleepMs : sleepMs_);
+  int sleepMs = quick ? QuickSleepMs : sleepMs_;
+  if (hookRanThisRun_ && hookAgain_) {
+    const auto due = std::chrono::ceil<std::chrono::milliseconds>(*hookAgain_ - now).count();
+    sleepMs = static_cast<int>(std::clamp<long long>(due, 1, sleepMs));
+  }
+  short events = Sleep(line, sleepMs);
   if (events == 0) return;
   if (line.Transfer()) {
     EndSilentRun();
@@ -101,6 +108,7 @@ bool LineWaiter::Edge(Line& line) {
 
 void LineWaiter::RunHook() {
   hookRanThisRun_ = true;
+  hookAgain_.reset();
   hookRan_ = std::chrono::steady_clock::now();
   if (beforeSleep_) beforeSleep_();
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "common/Stop.h"
 #include "platform/linux/OutageWatcher.h"
@@ -65,6 +66,9 @@ class LineWaiter {
   // resize): at the first sleep when DrawEvery has passed since the last
   // run, else at the next sleep, once the line has stayed silent.
   void BeforeSleep(std::function<void()> hook) { beforeSleep_ = std::move(hook); }
+  // The hook runs once more at this time, within the same silent stretch
+  // (for what it shows that changes with time alone).
+  void HookAgainAt(std::chrono::steady_clock::time_point when) { hookAgain_ = when; }
 
   // A status read that found nothing new.
   void SilentRead(Line& line);
@@ -93,6 +97,7 @@ class LineWaiter {
   int sleepsThisRun_ = 0;
   bool hookRanThisRun_ = false;
   std::chrono::steady_clock::time_point hookRan_{};
+  std::optional<std::chrono::steady_clock::time_point> hookAgain_;
   bool edgeAsked_ = false;  // this silent stretch has decided on its rising edge
   bool ignoreWakeFd_ = false;
 

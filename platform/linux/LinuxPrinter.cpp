@@ -139,7 +139,7 @@ void LinuxPrinter::JobEnded(const Job& job) {
   activity_.printing = false;
   activity_.jobBytes = 0;
   ++activity_.jobsEnded;
-  activity_.lastJob = job.program.empty() ? "in " + setting_.path : "an " + job.argv.front();
+  activity_.lastJob = job.program.empty() ? "Datei " + setting_.path : "Befehl " + job.argv.front();
 }
 
 std::uint8_t LinuxPrinter::CloseJob(int job) {

@@ -28,7 +28,13 @@ void LinuxUart::OpenDevice(std::uint16_t base) {
     device_.Refuse(text);
     return;
   }
-  device_.Open(*path, static_cast<int>(path - settings_.serialDevices.data()) + 1);
+  com_ = static_cast<int>(path - settings_.serialDevices.data()) + 1;
+  device_.Open(*path, com_);
+}
+
+LinuxUart::PortView LinuxUart::Port() const {
+  if (com_ == 0) return {};
+  return {com_, device_.Path(), divisor_ != 0 && !latched_ ? 115200 / divisor_ : 0};
 }
 
 std::uint8_t LinuxUart::In(std::uint16_t port) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -73,6 +74,17 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   const std::string& FailureReason() const { return device_.Reason(); }
   // Advice for the end of the session, in one German line of UTF-8 text; empty when there is none.
   const std::string& Advice() const { return device_.Advice(); }
+  // The port the driver opened, for the status line: COM number (0 before the
+  // driver opened one), device and line speed (0 until it is set).
+  struct PortView {
+    int com = 0;
+    std::string_view device;
+    int baud = 0;
+  };
+  PortView Port() const;
+  // The hook before a sleep runs once more at this time, though the line stays silent.
+  void HookAgainAt(std::chrono::steady_clock::time_point when) { waiter_.HookAgainAt(when); }
+
   // System calls made to read and to write the device so far.
   std::size_t DeviceReads() const { return device_.ReadCalls(); }
   std::size_t DeviceWrites() const { return device_.WriteCalls(); }
@@ -114,6 +126,7 @@ class LinuxUart : public platform::UartPorts, private LineWaiter::Line {
   OutageWatcher outage_{device_};
   LineWaiter waiter_;
   bool opened_ = false;
+  int com_ = 0;
   std::size_t lossesShown_ = 0;  // device losses the line status has reported as a break
 
   bool latched_ = false;

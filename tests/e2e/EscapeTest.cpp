@@ -125,19 +125,25 @@ TEST_F(Escape, AnEscapeSettingThatIsNoSingleCharacterIsNamedBeforeTheTitleScreen
 }
 
 // The way out is told where it cannot change the picture: the title, and the
-// row below the 80x25 picture in a taller window.
+// right end of the row below the 80x25 picture in a taller window, where the
+// status leaves room for it.
 TEST_F(Escape, TheTitleAndTheRowBelowThePictureSayHowToEnd) {
   ASSERT_TRUE(tmux.Start({ZEBTERM_PATH}, ZebtermEnvironment(), scratch.Path(), 80, 26));
   ASSERT_TRUE(tmux.WaitForText(TitlePrompt, Patience)) << Picture();
-  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows.size() == 26 && rows[25] == EndHint; }, Patience))
+  const std::string alone = std::string(79 - EndHint.size(), ' ') + EndHint;
+  EXPECT_TRUE(tmux.WaitUntil([&](const auto& rows) { return rows.size() == 26 && rows[25] == alone; }, Patience))
       << Picture();
   EXPECT_EQ(tmux.Query("#{pane_title}"), EndHint);
   ASSERT_TRUE(tmux.SendKeys({"Enter"}));
   ASSERT_TRUE(peer.AnswerHandshake(Patience));
   ASSERT_TRUE(peer.ClearScreen() && peer.Text("Sitzung 1"));
-  EXPECT_TRUE(tmux.WaitUntil([](const auto& rows) { return rows.size() == 26 && rows[0] == "Sitzung 1" && rows[25] == EndHint; },
-                             Patience))
+  EXPECT_TRUE(tmux.WaitUntil(
+      [](const auto& rows) {
+        return rows.size() == 26 && rows[0] == "Sitzung 1" && rows[25].starts_with("COM1 ") && rows[25].ends_with(EndHint);
+      },
+      Patience))
       << Picture();
+  EXPECT_EQ(tmux.Query("#{pane_title}"), "COM1 \xc2\xb7 " + EndHint);
   ASSERT_TRUE(peer.End());
   EXPECT_EQ(tmux.WaitForExit(Patience), 0);
   EXPECT_NE(tmux.Query("#{pane_title}"), EndHint) << "the title is given back";

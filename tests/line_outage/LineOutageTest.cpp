@@ -176,10 +176,16 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
   if (HasFatalFailure()) return;
   const auto before = Picture();
   ASSERT_FALSE(TitleTellsOfTheOutage());
-  std::string titleBefore = Title();
-  EXPECT_EQ(titleBefore, EndHint);
-  if (GetParam().rows > 25) {
-    EXPECT_EQ(Rows().at(25), EndHint);
+  // The status names the port once the session has it.
+  ASSERT_TRUE(Eventually([this] { return Title() == "COM1 \xc2\xb7 " + EndHint; }, Patience)) << Title();
+  const std::string titleBefore = Title();
+  auto statusRow = [this] { return Rows().at(25); };
+  const bool statusRowShown = GetParam().rows > 25;
+  std::string rowBefore;
+  if (statusRowShown) {
+    rowBefore = statusRow();
+    EXPECT_TRUE(rowBefore.starts_with("COM1 " + link_.string() + " ")) << rowBefore;
+    EXPECT_TRUE(rowBefore.ends_with(EndHint)) << rowBefore;
   }
 
   const std::string number = first.Slave();
@@ -203,9 +209,9 @@ TEST_P(LineOutageIn, NoticeStaysOffThePictureAndTheSessionGoesOnAfterThePlugCome
   ASSERT_NE(second, nullptr) << "no pty under " << number << " again";
   PlugIn(*second);
   ASSERT_TRUE(Eventually([this] { return !TitleTellsOfTheOutage(); }, Patience)) << Title();
-  EXPECT_EQ(Title(), titleBefore);  // the notice gave way to the hint
-  if (GetParam().rows > 25) {
-    EXPECT_EQ(Rows().at(25), EndHint);
+  EXPECT_EQ(Title(), titleBefore);  // the notice gave way to the status
+  if (statusRowShown) {
+    EXPECT_EQ(statusRow(), rowBefore);
   }
   second->Send(" - wieder da");
   EXPECT_TRUE(ScreenShows("Zeile zwei - wieder da")) << Screen();

@@ -4,7 +4,7 @@
 
 #include "common/CommandCode.h"
 
-namespace terminal {
+namespace platform {
 
 // One file command as it was carried out, for whoever shows the user what
 // the remote system does with the PC's files. Commands cut by the line are
@@ -25,4 +25,4 @@ class FileWatcher {
   ~FileWatcher() = default;
 };
 
-}  // namespace terminal
+}  // namespace platform
