@@ -25,6 +25,7 @@
 #include "platform/linux/PrintableText.h"
 #include "platform/linux/ScreenStyle.h"
 #include "platform/linux/ScreenText.h"
+#include "platform/linux/StatusLine.h"
 #include "platform/linux/TerminalType.h"
 #include "platform/posixfile/WriteAll.h"
 
@@ -345,8 +346,9 @@ std::string CursesConsole::TitleText() const {
   return statusTitle_ + " \xc2\xb7 " + hint_;
 }
 
-// The status cut where it would reach the hint, which stays at the right
-// edge: on a line with no other way out it is what a user must find.
+// The status, less its last sections while it would reach the hint, which
+// stays at the right edge: on a line with no other way out it is what a user
+// must find. Only a first section that alone is too wide is cut.
 std::wstring CursesConsole::RowText(int width) const {
   const auto columns = static_cast<std::size_t>(std::max(width, 0));
   if (!lineNotice_.empty() || !statusShown_) {
@@ -358,9 +360,15 @@ std::wstring CursesConsole::RowText(int width) const {
   const std::wstring hint = Wide(hint_);
   if (hint.size() >= columns) return hint.substr(0, columns);
   const std::size_t room = columns - hint.size() - (status.empty() || hint.empty() ? 0 : 2);
-  if (status.size() > room) {
-    status.resize(room);
-    if (room > 0) status.back() = L'\u2026';
+  const std::wstring separator = Wide(StatusLine::Separator);
+  while (status.size() > room) {
+    const std::size_t last = status.rfind(separator);
+    if (last == std::wstring::npos) {
+      status.resize(room);
+      if (room > 0) status.back() = L'\u2026';
+      break;
+    }
+    status.resize(last);
   }
   const std::size_t gap = columns - status.size() - hint.size();
   return status + std::wstring(hint.empty() ? 0 : gap, L' ') + hint;

@@ -12,7 +12,6 @@ namespace {
 using common::CommandCode;
 using namespace std::chrono_literals;
 
-constexpr std::string_view Separator = " \xe2\x94\x82 ";  // a box line, as the remote system's own screens use
 constexpr std::string_view TitleSeparator = " \xc2\xb7 ";
 constexpr std::string_view ToPc = "\xe2\x86\x90";      // as the trace says it: from the remote system
 constexpr std::string_view ToRemote = "\xe2\x86\x92";  // to the remote system
@@ -151,8 +150,10 @@ std::optional<StatusLine::Clock::time_point> StatusLine::Tick(const std::functio
 
 StatusLine::Texts StatusLine::Compose(Clock::time_point now) const {
   std::string activity = transfer_.any ? TransferText(now) : "";
-  // While blocks move, the transfer says what the last command was.
-  if (last_ && !(transfer_.active && IsBlockCommand(last_->code))) Join(activity, Separator, CommandText());
+  // A block of the transfer shown is told by the transfer itself.
+  if (last_ && !(transfer_.any && IsBlockCommand(last_->code) && last_->slot == transfer_.slot)) {
+    Join(activity, Separator, CommandText());
+  }
   Texts texts;
   Join(texts.row, Separator, PortText(false));
   Join(texts.row, Separator, activity);
@@ -178,7 +179,7 @@ std::string StatusLine::TransferText(Clock::time_point now) const {
                      SizeText(transfer_.bytes);
   const Clock::time_point until = transfer_.active ? std::max(now, transfer_.last) : transfer_.last;
   const Clock::duration took = transfer_.last - transfer_.first;
-  if (!transfer_.active) text += " gesamt in " + DurationText(took);
+  if (!transfer_.active) text += " in " + DurationText(took);
   if (took >= RateAfter) {
     const double seconds = std::chrono::duration<double>(until - transfer_.first).count();
     text += ", " + RateText(static_cast<double>(transfer_.bytes - transfer_.firstBytes) / seconds);

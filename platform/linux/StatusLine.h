@@ -14,7 +14,9 @@ namespace platform::linux_host {
 
 // What the session is doing, for the row below the picture and the window
 // title: the port, the transfer of a file or else the last file command, the
-// printer, the files open in slots. Texts are German UTF-8. Recording a file
+// printer, the files open in slots, most important first, in sections that
+// Separator divides, so a narrow row can leave out whole sections from the
+// end. Texts are German UTF-8. Recording a file
 // command costs a clock read; the texts are put together only when they are
 // shown, at most every ShowEvery, so the status never slows the line.
 class StatusLine : public FileWatcher {
@@ -24,6 +26,8 @@ class StatusLine : public FileWatcher {
   // Blocks of one slot and one direction with shorter gaps are one transfer;
   // after this pause it is shown with its total.
   static constexpr Clock::duration TransferPause = std::chrono::seconds(2);
+  // Between the sections of the row: a box line, as the remote system's own screens draw them.
+  static constexpr std::string_view Separator = " \xe2\x94\x82 ";
 
   struct Port {
     int com = 0;  // 0: no port opened yet

@@ -79,9 +79,9 @@ TEST(StatusLine, SaysWhatTheSessionIsDoing) {
          s.Command(CommandCode::ReadBlock, 3, 100, 40, 100);
          s.now += 2s;
        },
-       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 ADRESSEN.DAT \xe2\x86\x92 20 KiB gesamt in 2 s, 10,1 KiB/s \xe2\x94\x82 Lesen #3 "
-       "Block 40: Dateiende \xe2\x94\x82 Dateien: 3 ADRESSEN.DAT",
-       "COM1 \xc2\xb7 ADRESSEN.DAT \xe2\x86\x92 20 KiB gesamt in 2 s, 10,1 KiB/s"},
+       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 ADRESSEN.DAT \xe2\x86\x92 20 KiB in 2 s, 10,1 KiB/s \xe2\x94\x82 Dateien: 3 "
+       "ADRESSEN.DAT",
+       "COM1 \xc2\xb7 ADRESSEN.DAT \xe2\x86\x92 20 KiB in 2 s, 10,1 KiB/s"},
       {"closing the slot ends its transfer at once",
        [](Session& s) {
          s.slots[1] = "BRIEF.TXT";
@@ -89,9 +89,16 @@ TEST(StatusLine, SaysWhatTheSessionIsDoing) {
          s.slots[1].reset();
          s.Command(CommandCode::CloseFile, 1);
        },
-       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 BRIEF.TXT \xe2\x86\x90 2 KiB gesamt in 0 s, 5,0 KiB/s \xe2\x94\x82 "
+       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 BRIEF.TXT \xe2\x86\x90 2 KiB in 0 s, 5,0 KiB/s \xe2\x94\x82 "
        "Schlie\xc3\x9f" "en #1",
-       "COM1 \xc2\xb7 BRIEF.TXT \xe2\x86\x90 2 KiB gesamt in 0 s, 5,0 KiB/s"},
+       "COM1 \xc2\xb7 BRIEF.TXT \xe2\x86\x90 2 KiB in 0 s, 5,0 KiB/s"},
+      {"a read at the end of a file, with no transfer before it",
+       [](Session& s) {
+         s.slots[2] = "LEER.TXT";
+         s.Command(CommandCode::ReadBlock, 2, 100, 0, 0);
+       },
+       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 Lesen #2 Block 0: Dateiende \xe2\x94\x82 Dateien: 2 LEER.TXT",
+       "COM1 \xc2\xb7 Lesen #2 Block 0: Dateiende"},
       {"a failed open, and a slot bound to the console",
        [](Session& s) {
          s.slots[0] = "";
@@ -171,7 +178,7 @@ TEST(StatusLine, ShowsAtMostEveryQuarterSecondAndOnlyWhatChanged) {
     session.now = *again;
   }
   session.Tick();
-  EXPECT_NE(session.shown.back().row.find("gesamt"), std::string::npos) << session.shown.back().row;
+  EXPECT_NE(session.shown.back().row.find("in 1 s"), std::string::npos) << session.shown.back().row;
   EXPECT_FALSE(session.Tick()) << "after the total nothing changes by itself";
 }
 
