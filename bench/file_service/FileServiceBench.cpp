@@ -1,9 +1,12 @@
 // How fast the remote system's files move through zebterm: the simulator
 // creates a file, writes it block by block with WriteBlock, and reads it back
 // with ReadBlock, asking GetStatus after every block as the remote system
-// does; zebterm runs in tmux (80x25) in a scratch directory that is its
-// drive C, its COM1 on a pty. The file on disk and every block read back are
-// checked. A pty has no line rate, so the figures are what the PC manages.
+// does; zebterm runs in tmux (100x30, so the status row below the picture
+// follows the transfer) in a scratch directory that is its drive C, its COM1
+// on a pty. The runs alternate between the status shown and
+// ZEBTERM_STATUS=off, so both are measured under the same load. The file on
+// disk and every block read back are checked. A pty has no line rate, so the
+// figures are what the PC manages.
 //
 //   file_service_bench [--bytes N] [--runs N]
 #include <algorithm>
@@ -71,13 +74,13 @@ bool FileMatches(const std::string& path, std::uint16_t blocks) {
   return true;
 }
 
-std::optional<Timing> Run(std::uint16_t blocks) {
+std::optional<Timing> Run(std::uint16_t blocks, bool status) {
   e2e::ScratchDirectory scratch{"zeb-bench-"};
   sim::RemotePeer peer;
   e2e::Tmux tmux;
   e2e::Environment environment{{"LANG", "C.UTF-8"}, {"LC_ALL", "C.UTF-8"}, {"ZEBTERM_COM1", peer.SlavePath()},
-                               {"ZEBTERM_LPT1", "/dev/null"}};
-  if (scratch.Path().empty() || !peer.Ok() || !tmux.Start({ZEBTERM_PATH}, environment, scratch.Path()) ||
+                               {"ZEBTERM_LPT1", "/dev/null"}, {"ZEBTERM_STATUS", status ? "on" : "off"}};
+  if (scratch.Path().empty() || !peer.Ok() || !tmux.Start({ZEBTERM_PATH}, environment, scratch.Path(), 100, 30) ||
       !tmux.WaitForText("<Taste>", 10s) || !tmux.SendKeys({"Enter"}) || !peer.AnswerHandshake(10s) ||
       !peer.ClearScreen())
     return std::nullopt;
@@ -114,23 +117,30 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "file_service_bench: tmux is not installed\n");
     return 1;
   }
-  std::vector<double> writes, reads;
+  std::vector<double> writes[2], reads[2];
   for (int run = 0; run < runs; ++run) {
-    if (auto timing = Run(blocks)) {
-      writes.push_back(timing->write);
-      reads.push_back(timing->read);
+    for (int shown = 1; shown >= 0; --shown) {
+      if (auto timing = Run(blocks, shown == 1)) {
+        writes[shown].push_back(timing->write);
+        reads[shown].push_back(timing->read);
+      }
     }
   }
-  if (writes.empty()) {
+  if (writes[0].empty() || writes[1].empty()) {
     std::printf("file service: no result\n");
     return 1;
   }
   const double megabytes = blocks * 512.0 / 1e6;
   std::printf("file service, %u blocks of 512 bytes through zebterm on a pty, GetStatus after each block\n", blocks);
-  std::printf("(goal 1 MB/s each way; 57600 baud would be 0.00576 MB/s)\n");
-  std::printf("WriteBlock  %7.2f MB/s  (median of %zu runs, best %.2f MB/s)\n", megabytes / Median(writes),
-              writes.size(), megabytes / *std::min_element(writes.begin(), writes.end()));
-  std::printf("ReadBlock   %7.2f MB/s  (median of %zu runs, best %.2f MB/s)\n", megabytes / Median(reads),
-              reads.size(), megabytes / *std::min_element(reads.begin(), reads.end()));
+  std::printf("(goal 1 MB/s each way, status shown no slower than without; 57600 baud would be 0.00576 MB/s)\n");
+  for (int shown = 1; shown >= 0; --shown) {
+    const char* label = shown == 1 ? "status shown" : "status off  ";
+    std::printf("%s  WriteBlock  %7.2f MB/s  (median of %zu runs, best %.2f MB/s)\n", label,
+                megabytes / Median(writes[shown]), writes[shown].size(),
+                megabytes / *std::min_element(writes[shown].begin(), writes[shown].end()));
+    std::printf("%s  ReadBlock   %7.2f MB/s  (median of %zu runs, best %.2f MB/s)\n", label,
+                megabytes / Median(reads[shown]), reads[shown].size(),
+                megabytes / *std::min_element(reads[shown].begin(), reads[shown].end()));
+  }
   return 0;
 }
