@@ -78,6 +78,12 @@ TEST_F(Status, TheRowBelowThePictureAndTheTitleFollowATransfer) {
   const std::string row = tmux.Row(26);
   EXPECT_TRUE(row.starts_with("COM1 " + peer.SlavePath() + " 19200 ")) << row;
   EXPECT_TRUE(row.ends_with(EndHint)) << row;
+  const std::string styled = tmux.StyledCapture();
+  const std::size_t statusAt = styled.find("COM1 ");
+  ASSERT_NE(statusAt, std::string::npos);
+  const std::string styledRow = styled.substr(styled.rfind('\n', statusAt) + 1, 16);
+  EXPECT_TRUE(styledRow.find("[2m") != std::string::npos || styledRow.find(";2m") != std::string::npos)
+      << "in the terminal's dim attribute";
   EXPECT_LE(Columns(row), 99u) << "never in the last column, where the terminal could scroll";
 
   ASSERT_TRUE(peer.CreateFile(1, "C:\\BRIEF.TXT"));
