@@ -66,7 +66,7 @@ void Join(std::string& into, std::string_view separator, const std::string& part
 
 std::string SizeText(std::uint64_t bytes) {
   if (bytes < 1024) return std::to_string(bytes) + " B";
-  if (bytes < 10 * 1024 * 1024) return std::to_string((bytes + 512) / 1024) + " KiB";
+  if (bytes < std::uint64_t{10} * 1024 * 1024) return std::to_string((bytes + 512) / 1024) + " KiB";
   return OneDecimal(static_cast<double>(bytes) / (1024.0 * 1024.0)) + " MiB";
 }
 
