@@ -53,8 +53,10 @@ constexpr const char* Usage =
     "              [--adapter free|level|edge [--modem-ms MS] [--latency-ms MS] [--baud N]\n"
     "               [--serial accept|refuse-set|refuse]]\n"
     "Startet zebterm in diesem Terminal und spielt am anderen Ende der Leitung ein ZEB68-System:\n"
-    "ohne --script eine Vorführung, mit --script die Schritte der Datei. --log schreibt jeden\n"
-    "Schritt und jede Antwort von zebterm in eine Datei. --adapter legt einen nachgebildeten\n"
+    "ohne --script eine Vorführung, mit --script die Schritte der Datei. Die Vorführung schreibt\n"
+    "und druckt in frische temporäre Verzeichnisse, wo ZEBTERM_DRIVE_C und ZEBTERM_LPT1 nicht\n"
+    "gesetzt sind; den Ausdruck behält sie und nennt ihn am Ende. --log schreibt jeden Schritt\n"
+    "und jede Antwort von zebterm in eine Datei. --adapter legt einen nachgebildeten\n"
     "USB-Seriell-Adapter dazwischen (Modemleitungen, Takt, Latenz-Timer).\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
