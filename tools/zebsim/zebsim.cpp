@@ -12,6 +12,7 @@
 
 #include "tools/sim/RemotePeer.h"
 #include "tools/zebsim/Demo.h"
+#include "tools/zebsim/DemoPlaces.h"
 #include "tools/zebsim/Script.h"
 #include "tools/zebsim/Session.h"
 #include "tools/zebsim/TerminalChild.h"
@@ -52,8 +53,10 @@ constexpr const char* Usage =
     "              [--adapter free|level|edge [--modem-ms MS] [--latency-ms MS] [--baud N]\n"
     "               [--serial accept|refuse-set|refuse]]\n"
     "Startet zebterm in diesem Terminal und spielt am anderen Ende der Leitung ein ZEB68-System:\n"
-    "ohne --script eine Vorführung, mit --script die Schritte der Datei. --log schreibt jeden\n"
-    "Schritt und jede Antwort von zebterm in eine Datei. --adapter legt einen nachgebildeten\n"
+    "ohne --script eine Vorführung, mit --script die Schritte der Datei. Die Vorführung schreibt\n"
+    "und druckt in frische temporäre Verzeichnisse, wo ZEBTERM_DRIVE_C und ZEBTERM_LPT1 nicht\n"
+    "gesetzt sind; den Ausdruck behält sie und nennt ihn am Ende. --log schreibt jeden Schritt\n"
+    "und jede Antwort von zebterm in eine Datei. --adapter legt einen nachgebildeten\n"
     "USB-Seriell-Adapter dazwischen (Modemleitungen, Takt, Latenz-Timer).\n";
 
 bool ParseOptions(int argc, char** argv, Options& options) {
@@ -155,6 +158,7 @@ int Run(const Options& options, const char* argv0) {
     std::fprintf(stderr, "zebsim: %s: %s\n", options.log.c_str(), std::strerror(errno));
     return 2;
   }
+  std::string problem;
   sim::AdapterModel model;
   if (!options.adapter.empty() && !AdapterFrom(options, model)) return 2;
   auto peerHolder = options.adapter.empty() ? std::make_unique<sim::RemotePeer>() : std::make_unique<sim::RemotePeer>(model);
@@ -172,6 +176,12 @@ int Run(const Options& options, const char* argv0) {
   if (peer.Line().Adapter() != nullptr) {
     for (const auto& [name, value] : peer.Line().Adapter()->Environment()) setenv(name.c_str(), value.c_str(), 1);
   }
+  // The demo writes and prints; a script does only what it says, where zebterm would.
+  zebsim::DemoSetup demo;
+  if (options.script.empty() && !demo.Prepare(problem)) {
+    std::fprintf(stderr, "zebsim: %s\n", problem.c_str());
+    return 1;
+  }
   zebsim::TerminalChild zebterm;
   std::string program = options.zebterm.empty() ? FindZebterm(argv0) : options.zebterm;
   if (!zebterm.Start(program, options.zebtermArguments, peer.SlavePath())) {
@@ -180,9 +190,8 @@ int Run(const Options& options, const char* argv0) {
   }
   zebtermPid = zebterm.Pid();
   zebsim::Session session(peer, zebterm);
-  std::string problem;
   if (options.script.empty()) {
-    zebsim::PlayDemo(session);
+    zebsim::PlayDemo(session, demo.Places());
   } else {
     zebsim::PlayScript(session, script, problem, log);
   }
@@ -191,6 +200,7 @@ int Run(const Options& options, const char* argv0) {
   int code = zebterm.Wait();
   zebtermPid = 0;
   if (log != nullptr) std::fclose(log);
+  if (options.script.empty()) std::fputs(demo.Finish().c_str(), stdout);
   if (!problem.empty()) {
     std::fprintf(stderr, "zebsim: %s\n", problem.c_str());
     return 1;
