@@ -78,7 +78,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   }
   // What the session is doing, once everything it reports on exists; every
   // wait shows it, and the line's waits wake for it when it changes by time alone.
-  std::function<void()> tickStatus;
+  std::function<std::optional<std::chrono::steady_clock::time_point>()> tickStatus;
   host::KeyboardShiftState shiftState = host::KeyboardShiftState::Open();
   host::LinuxUart uart(settings, shiftState, stop);
   if (trace) uart.OnModemLines([&](std::uint8_t lines) { trace->ModemLines(lines); });
@@ -90,15 +90,15 @@ int Serve(const std::string& commandTail, std::string& notes) {
   // count while the remote system is silent.
   shiftState.Include(device.KeyboardSource());
   // What the line driver has sent leaves before the program waits for a key or a tone.
-  device.BeforeWaiting([&] {
+  device.BeforeWaiting([&]() -> std::optional<std::chrono::steady_clock::time_point> {
     uart.Flush();
-    if (tickStatus) tickStatus();
+    return tickStatus ? tickStatus() : std::nullopt;
   });
   device.ShowStatus(settings.status);
   // The line's sleeps are where the picture is drawn and a resize is taken.
   uart.BeforeSleep([&] {
     device.HandleSignals();
-    if (tickStatus) tickStatus();
+    if (auto again = tickStatus ? tickStatus() : std::nullopt) uart.HookAgainAt(*again);
     device.Refresh();
   });
   uart.OnLineNotice([&](std::string_view text) { device.SetLineNotice(text); });
@@ -139,8 +139,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   if (settings.status) {
     fileSlots.Watch(&status);
     tickStatus = [&] {
-      auto show = [&](const host::StatusLine::Texts& texts) { device.SetStatus(texts.row, texts.title); };
-      if (auto again = status.Tick(show)) uart.HookAgainAt(*again);
+      return status.Tick([&](const host::StatusLine::Texts& texts) { device.SetStatus(texts.row, texts.title); });
     };
   }
   filedialog::SelectionDialog dialog(link, console, dos);

@@ -460,15 +460,28 @@ bool CursesConsole::KeyWaiting() {
 
 // A key, or no key ({}) once the program is stopping.
 BiosKey CursesConsole::WaitKey() {
-  if (beforeWaiting_) beforeWaiting_();
+  using Clock = KeyInput::Clock;
+  auto hook = [this] { return (beforeWaiting_ ? beforeWaiting_() : std::nullopt).value_or(Clock::time_point::max()); };
+  Clock::time_point again = hook();
   TakeOver();
   Refresh();
   while (!HostSignals::StopOnSignal(stop_) && takenOver_ && !shutDown_) {
     PullKeys(false);
     if (stop_.Requested()) break;
-    if (auto key = keys_.Take(KeyInput::Clock::now())) return *key;
+    const Clock::time_point now = Clock::now();
+    if (auto key = keys_.Take(now)) return *key;
+    if (now >= again) {
+      again = hook();
+      Refresh();
+    }
+    int timeout = keys_.PollTimeoutMs(now);
+    if (again != Clock::time_point::max()) {
+      const auto due = static_cast<int>(
+          std::clamp<long long>(std::chrono::ceil<std::chrono::milliseconds>(again - now).count(), 0, 60'000));
+      timeout = timeout < 0 ? due : std::min(timeout, due);
+    }
     pollfd fds[2] = {{inFd_, POLLIN, 0}, {HostSignals::WakeFd(), POLLIN, 0}};
-    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, keys_.PollTimeoutMs(KeyInput::Clock::now()));
+    int ready = poll(fds, fds[1].fd >= 0 ? 2 : 1, timeout);
     if (ready <= 0) continue;
     if (fds[1].revents & POLLIN) HandleSignals();
     if (fds[0].revents & POLLNVAL) stop_.Signal(SIGHUP);

@@ -69,8 +69,10 @@ class CursesConsole : public ConsoleDevice {
   // stops the program after an ending signal.
   void HandleSignals();
   // Runs before every wait for a key or for a tone to end, where the program
-  // is away from the line for a while.
-  void BeforeWaiting(std::function<void()> hook) { beforeWaiting_ = std::move(hook); }
+  // is away from the line for a while; a wait for a key runs it again, and
+  // shows the picture, at the time it answers (for what changes by time alone).
+  using WaitHook = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
+  void BeforeWaiting(WaitHook hook) { beforeWaiting_ = std::move(hook); }
   // How long start-up waits for the terminal to answer whether it speaks
   // kitty's keyboard protocol; an answer later than this is dropped as a key.
   static constexpr std::chrono::milliseconds KeyboardQueryPatience{150};
@@ -111,7 +113,7 @@ class CursesConsole : public ConsoleDevice {
 
   TextScreen& screen_;
   common::Stop& stop_;
-  std::function<void()> beforeWaiting_;
+  WaitHook beforeWaiting_;
   int inFd_ = -1;
   int outFd_ = -1;
   std::FILE* inFile_ = nullptr;

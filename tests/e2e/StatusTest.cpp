@@ -91,6 +91,8 @@ TEST_F(Status, TheRowBelowThePictureAndTheTitleFollowATransfer) {
   EXPECT_TRUE(TransferShowsProgress(30)) << tmux.Row(26);
   EXPECT_NE(tmux.Query("#{pane_title}").find("BRIEF.TXT " + FromRemote + " "), std::string::npos)
       << tmux.Query("#{pane_title}");
+  // The remote system waits for a key meanwhile: the pause ends all the same.
+  ASSERT_TRUE(peer.RequestKey());
   // After the pause the total stands; what does not fit goes whole.
   EXPECT_TRUE(tmux.WaitUntil(
       [](const auto& rows) {
@@ -101,6 +103,8 @@ TEST_F(Status, TheRowBelowThePictureAndTheTitleFollowATransfer) {
   EXPECT_NE(tmux.Query("#{pane_title}").find("15 KiB in "), std::string::npos) << tmux.Query("#{pane_title}");
   EXPECT_EQ(tmux.Row(26).find("Dateien"), std::string::npos) << tmux.Row(26);
   EXPECT_EQ(tmux.Row(26).find("\xe2\x80\xa6"), std::string::npos) << tmux.Row(26);
+  ASSERT_TRUE(tmux.SendKeys({"x"}));
+  ASSERT_EQ(peer.ReceiveByte(Patience), 'x');
   ASSERT_TRUE(peer.CloseFile(1));
   ASSERT_EQ(peer.GetStatus(), 0);
   EXPECT_TRUE(tmux.WaitUntil(
