@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -20,10 +21,10 @@
 #include "platform/linux/KeyboardShiftState.h"
 #include "platform/linux/LinuxDos.h"
 #include "platform/linux/LinuxPrinter.h"
-#include "platform/linux/StatusLine.h"
 #include "platform/linux/LinuxUart.h"
 #include "platform/linux/PortListing.h"
 #include "platform/linux/ProgramInfo.h"
+#include "platform/linux/StatusLine.h"
 #include "platform/linux/TraceFile.h"
 #include "filedialog/SelectionDialog.h"
 #include "serial/PortSettings.h"
