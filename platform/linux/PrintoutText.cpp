@@ -112,7 +112,7 @@ void PrintoutText::Arguments() {
       skip_ = Word(a[1], a[2]);
       break;
     case '&':  // NUL n m, then 12 bytes (attribute and 11 columns) for each character n..m
-      if (a[2] >= a[1]) skip_ = 12u * (a[2] - a[1] + 1u);
+      if (a[2] >= a[1]) skip_ = std::uint64_t{12} * (a[2] - a[1] + 1u);
       break;
     case '.': {  // c v h m nL nH: m rows of the width in dots, one bit each
       const std::uint64_t bytes = a[3] * ((Word(a[4], a[5]) + 7) / 8);

@@ -292,6 +292,10 @@ TEST_F(Printout, TheSpoolerPrintsTheGermanLineAsTextWithItsUmlauts) {
   for (const char c : PdfText(pdf)) {
     if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') text.push_back(c);
   }
+  if (text.find("Zeile") == std::string::npos && AsTexttopdfGlyphs("Zeile").empty()) {
+    GTEST_SKIP() << "texttopdf's PDF has no ToUnicode map, and without FreeType (libfreetype-dev) this build cannot "
+                    "read its glyph numbers:\n" << text;
+  }
   auto holds = [&](const std::string& line) {
     const std::string glyphs = AsTexttopdfGlyphs(line);
     return text.find(line) != std::string::npos || (!glyphs.empty() && text.find(glyphs) != std::string::npos);

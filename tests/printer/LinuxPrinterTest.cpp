@@ -284,10 +284,14 @@ TEST(PrinterSetting, AQueueThatIsMissingOrLooksLikeAnOptionAndAPdfWithoutDirecto
 }
 
 TEST_F(LinuxPrinterTest, EachPdfJobIsANewFileNamedByItsTimeAndAMissingDirectoryIsTheProblem) {
-  if (!platform::linux_host::PdfPrintout::Available()) GTEST_SKIP() << "zebterm is built without cairo and pango";
   const fs::path pdfDir = dir_ / "pdf";
   auto printer = Printer("pdf:" + pdfDir.string());
   int job = -1;
+  if (!platform::linux_host::PdfPrintout::Available()) {
+    EXPECT_EQ(printer->OpenJob(job), NotReady);
+    EXPECT_EQ(printer->Activity().problem, "Drucker: PDF geht nicht, zebterm ist ohne cairo und pango gebaut");
+    GTEST_SKIP() << "zebterm is built without cairo and pango: no PDF to check";
+  }
   ASSERT_EQ(printer->OpenJob(job), platform::DosOk);
   const std::uint8_t byte = 'x';
   EXPECT_NE(printer->WriteJob(job, std::span(&byte, 1)), platform::DosOk);

@@ -50,7 +50,7 @@ class CairoPdfPrintout final : public PdfPrintout {
     PangoRectangle logical{};
     pango_layout_get_extents(layout_, nullptr, &logical);
     left_ = (PageWidth - static_cast<double>(logical.width) / PANGO_SCALE) / 2;
-    line_.reserve(Columns * 4);
+    line_.reserve(std::size_t{Columns} * 4);
   }
   ~CairoPdfPrintout() override {
     g_object_unref(layout_);
