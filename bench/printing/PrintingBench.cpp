@@ -33,7 +33,12 @@ double Seconds(Clock::time_point start) { return std::chrono::duration<double>(C
 // A printout as a ZEB68 program makes one: a framed table with umlauts, some
 // bold and underlining, 60 lines and a form feed a page.
 std::vector<std::uint8_t> Job() {
-  std::string page = "\x1b@\x1b" "E\xc9" + std::string(76, '\xcd') + "\xbb\x1b" "F\r\n";
+  std::string page =
+      "\x1b@\x1b"
+      "E\xc9" +
+      std::string(76, '\xcd') +
+      "\xbb\x1b"
+      "F\r\n";
   for (int line = 0; line < 58; ++line) {
     std::string number = std::to_string(line);
     number.resize(4, ' ');
@@ -64,8 +69,8 @@ double ConverterRate(const std::vector<std::uint8_t>& job) {
   }
   converter.End(out);
   const double seconds = Seconds(start);
-  std::printf("converter:        %7.1f MB/s  (%zu bytes of UTF-8 from %zu)\n", static_cast<double>(job.size()) / seconds / 1e6, made,
-              job.size());
+  std::printf("converter:        %7.1f MB/s  (%zu bytes of UTF-8 from %zu)\n",
+              static_cast<double>(job.size()) / seconds / 1e6, made, job.size());
   return static_cast<double>(job.size()) / seconds;
 }
 
@@ -96,10 +101,12 @@ int PdfJob(const std::vector<std::uint8_t>& job, const std::string& path) {
   rusage after{};
   getrusage(RUSAGE_SELF, &after);
   std::printf("converter + PDF:  %7.2f MB/s  %.1f s for the job, %.0f times a 57600 baud line\n",
-              static_cast<double>(job.size()) / seconds / 1e6, seconds, static_cast<double>(job.size()) / seconds / LineRate);
+              static_cast<double>(job.size()) / seconds / 1e6, seconds,
+              static_cast<double>(job.size()) / seconds / LineRate);
   // The child shares the bench's copy of the job, which counts as resident once read.
   std::printf("peak memory:      %7.1f MiB resident at most, %.1f MiB of it the PDF writer's (the job: %zu MiB)\n",
-              static_cast<double>(after.ru_maxrss) / 1024, static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024, job.size() >> 20);
+              static_cast<double>(after.ru_maxrss) / 1024,
+              static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024, job.size() >> 20);
   std::printf("PDF:              %7.1f MiB\n", static_cast<double>(fs::file_size(path)) / (1 << 20));
   return 0;
 }
@@ -109,8 +116,8 @@ int PdfJob(const std::vector<std::uint8_t>& job, const std::string& path) {
 int main(int argc, char** argv) {
   if (argc > 2) JobBytes = std::stoul(argv[2]) << 20;
   const std::vector<std::uint8_t> job = Job();
-  std::printf("a %zu MiB printout; the line brings %.0f bytes a second (%.0f minutes for it)\n", JobBytes >> 20, LineRate,
-              static_cast<double>(JobBytes) / LineRate / 60);
+  std::printf("a %zu MiB printout; the line brings %.0f bytes a second (%.0f minutes for it)\n", JobBytes >> 20,
+              LineRate, static_cast<double>(JobBytes) / LineRate / 60);
   ConverterRate(job);
   if (!PdfPrintout::Available()) {
     std::printf("PDF: this build has no cairo and pango\n");

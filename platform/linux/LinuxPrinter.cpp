@@ -170,7 +170,9 @@ std::uint8_t LinuxPrinter::OpenJob(int& job) {
       break;
     case PrinterSetting::Kind::Command:
       error = OpenCommand(opened, setting_.argv);
-      if (error != DosOk) Problem("Drucker: Befehl " + PrintableText(setting_.argv.empty() ? "" : setting_.argv[0]) + " nicht gefunden");
+      if (error != DosOk) {
+        Problem("Drucker: Befehl " + PrintableText(setting_.argv.empty() ? "" : setting_.argv[0]) + " nicht gefunden");
+      }
       break;
     case PrinterSetting::Kind::Spooler:
       error = OpenSpooler(opened);
@@ -206,9 +208,10 @@ std::uint8_t LinuxPrinter::StartCommand(Job& job) {
 std::uint8_t LinuxPrinter::StartPdf(Job& job) {
   const int fd = CreateJobFile(setting_.path, std::time(nullptr), job.path);
   if (fd < 0) {
+    const int error = errno;
     job.broken = true;
-    Problem(DirectoryProblem(setting_.path, errno));
-    return errno == ENOENT || errno == ENOTDIR ? DosPathNotFound : DosAccessDenied;
+    Problem(DirectoryProblem(setting_.path, error));
+    return error == ENOENT || error == ENOTDIR ? DosPathNotFound : DosAccessDenied;
   }
   job.document = PdfPrintout::Start(fd);
   if (!job.document) {
@@ -273,11 +276,11 @@ void LinuxPrinter::JobEnded(const Job& job) {
   activity_.jobBytes = 0;
   ++activity_.jobsEnded;
   if (job.pdf) {
-    if (!job.broken) activity_.lastJob = "PDF " + job.path;
+    if (!job.broken) activity_.lastJob = "PDF " + PrintableText(job.path);
   } else if (job.program.empty()) {
-    activity_.lastJob = "in " + setting_.path;
+    activity_.lastJob = "in " + PrintableText(setting_.path);
   } else {
-    activity_.lastJob = "an " + job.argv.front();
+    activity_.lastJob = "an " + PrintableText(job.argv.front());
   }
   if (!job.broken && (job.pdf || job.program.empty())) activity_.problem.clear();
 }
@@ -303,19 +306,17 @@ std::uint8_t LinuxPrinter::CloseJob(int job) {
 
 bool LinuxPrinter::Reaped(Finishing& finishing, bool& clean) {
   if (!ReapIfEnded(finishing.pid, clean)) return false;
-  if (finishing.answer < 0) {
-    if (!clean) Problem("Drucker: " + PrintableText(finishing.name) + " meldet einen Fehler");
-    return true;
+  std::string answer;
+  if (finishing.answer >= 0) {
+    answer = ReadPrintOutput(finishing.answer);
+    close(finishing.answer);
+    finishing.answer = -1;
   }
-  const std::string answer = ReadPrintOutput(finishing.answer);
-  close(finishing.answer);
-  finishing.answer = -1;
-  const bool latest = finishing.job == activity_.jobsEnded;
   if (!clean) {
-    const std::string said = FirstLine(answer);
     // lp's messages name lp already ("lp: The printer or class does not exist.").
+    const std::string said = FirstLine(answer);
     Problem("Drucker: " + (said.empty() ? PrintableText(finishing.name) + " meldet einen Fehler" : said));
-  } else if (latest) {
+  } else if (finishing.job == activity_.jobsEnded) {  // no later job has ended meanwhile
     const std::string name = JobName(answer);
     if (!name.empty()) activity_.lastJob = "Auftrag " + name;
     activity_.problem.clear();

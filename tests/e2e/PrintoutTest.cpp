@@ -1,10 +1,10 @@
 // What today's printing makes of a ZEB68 printout: PDF files of zebterm's own
 // (pdf:DIR), and text jobs through a real CUPS (lp:QUEUE), read back with
 // poppler's pdftotext and pdfinfo.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #ifdef ZEB_HAVE_FREETYPE
@@ -35,11 +35,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr Millis ToolTime{20000};
-constexpr const char* NoPoppler = "pdftotext and pdfinfo are missing; tools/install-deps --tests installs poppler-utils";
+constexpr const char* NoPoppler =
+    "pdftotext and pdfinfo are missing; tools/install-deps --tests installs poppler-utils";
 
 // "Hallo Drucker äöü Zeile 1", CR LF, "Zeile 2", CR LF, FF, in CP437, with
 // a few of the printer's codes around it that must not show.
-const std::string GermanPage = "\x1b@\x1b" "EHallo Drucker \x84\x94\x81 Zeile 1\x1b" "F\r\nZeile 2\r\n\x0c";
+const std::string GermanPage =
+    "\x1b@\x1b"
+    "EHallo Drucker \x84\x94\x81 Zeile 1\x1b"
+    "F\r\nZeile 2\r\n\x0c";
 
 std::string PdfText(const std::string& pdf) { return RunCommand({"pdftotext", "-layout", pdf, "-"}, ToolTime).out; }
 
@@ -89,7 +93,10 @@ TEST_F(Printout, EachJobBecomesAPdfWithItsTextItsPagesAndTheUmlautsAndBoxLines) 
   ASSERT_TRUE(Print(GermanPage));
   ASSERT_TRUE(peer.PrinterReopen());
   const std::string bitImage = std::string("\x1bK\x02\x00", 4) + "AB";  // two columns of dots
-  ASSERT_TRUE(Print("\xc9\xcd\xcd\xbb\r\n\xba\xab\xac\xba 20\xf8\r\n\xc8\xcd\xcd\xbc\x0c" "Seite 2" + bitImage + "\r\n"));
+  ASSERT_TRUE(
+      Print("\xc9\xcd\xcd\xbb\r\n\xba\xab\xac\xba 20\xf8\r\n\xc8\xcd\xcd\xbc\x0c"
+            "Seite 2" +
+            bitImage + "\r\n"));
   ASSERT_TRUE(peer.PrinterReopen());
   ASSERT_EQ(peer.GetStatus(Patience), 0) << "printing leaves the status alone";
   ASSERT_TRUE(Eventually([&] { return Files(dir).size() == 2; }, Patience));
@@ -109,9 +116,12 @@ TEST_F(Printout, EachJobBecomesAPdfWithItsTextItsPagesAndTheUmlautsAndBoxLines) 
   EXPECT_NE(text.find("Hallo Drucker äöü Zeile 1\nZeile 2"), std::string::npos) << text;
   EXPECT_EQ(PdfPages(german), 1) << "the form feed at the end makes no blank page";
   const std::string second = PdfText(boxes);
-  for (const char* line : {"╔══╗", "║½¼║ 20°", "╚══╝", "Seite 2"}) EXPECT_NE(second.find(line), std::string::npos) << line << second;
+  for (const char* line : {"╔══╗", "║½¼║ 20°", "╚══╝", "Seite 2"})
+    EXPECT_NE(second.find(line), std::string::npos) << line << second;
   EXPECT_EQ(second.find("\x1b"), std::string::npos);
   EXPECT_EQ(PdfPages(boxes), 2) << "the form feed starts the second page";
+  const std::string fonts = RunCommand({"pdffonts", boxes}, ToolTime).out;
+  EXPECT_NE(fonts.find("DejaVuSansMono"), std::string::npos) << "the font with every CP437 glyph:\n" << fonts;
 }
 
 // A cupsd of the test's own: its configuration, spool, logs and socket in a
@@ -144,7 +154,8 @@ class PrivateCups {
     // cupsd run by root runs filters and backends as lp, which must reach the
     // spool and the output.
     chmod(b.c_str(), 0755);
-    for (const char* d : {"conf", "conf/ppd", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend", "out"}) {
+    for (const char* d :
+         {"conf", "conf/ppd", "spool", "spool/tmp", "cache", "state", "log", "bin", "bin/backend", "out"}) {
       fs::create_directory(b + "/" + d);
     }
     chmod((b + "/out").c_str(), 0777);
@@ -153,13 +164,14 @@ class PrivateCups {
           "#!/bin/sh\n"
           "[ $# -eq 0 ] && { echo 'direct zebtest \"Unknown\" \"zebterm test\"'; exit 0; }\n"
           "out=${DEVICE_URI#zebtest:}\n"
-          "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.part\" && mv \"$out/job-$1.part\" \"$out/job-$1.pdf\"\n",
+          "if [ -n \"$6\" ]; then cat \"$6\"; else cat; fi > \"$out/job-$1.part\" && mv \"$out/job-$1.part\" "
+          "\"$out/job-$1.pdf\"\n",
           0755);
     Write("cups-files.conf",
           "ServerRoot " + b + "/conf\nServerBin " + b + "/bin\nRequestRoot " + b + "/spool\nTempDir " + b +
               "/spool/tmp\nCacheDir " + b + "/cache\nStateDir " + b + "/state\nAccessLog " + b +
-              "/log/access_log\nErrorLog " + b + "/log/error_log\nPageLog " + b +
-              "/log/page_log\nPrintcap " + b + "/state/printcap\nFileDevice No\nSystemGroup root\n",
+              "/log/access_log\nErrorLog " + b + "/log/error_log\nPageLog " + b + "/log/page_log\nPrintcap " + b +
+              "/state/printcap\nFileDevice No\nSystemGroup root\n",
           0644);
     Write("cupsd.conf",
           "LogLevel debug\nListen " + Socket() +
@@ -287,20 +299,23 @@ TEST_F(Printout, TheSpoolerPrintsTheGermanLineAsTextWithItsUmlauts) {
         return !pdf.empty();
       },
       cupsTime))
-      << "no job came out of CUPS:\n" << cups.ErrorLog();
+      << "no job came out of CUPS:\n"
+      << cups.ErrorLog();
   std::string text;  // as pdftotext reads it, less the control characters of glyph numbers below 32
   for (const char c : PdfText(pdf)) {
     if (static_cast<unsigned char>(c) >= 0x20 || c == '\n') text.push_back(c);
   }
   if (text.find("Zeile") == std::string::npos && AsTexttopdfGlyphs("Zeile").empty()) {
     GTEST_SKIP() << "texttopdf's PDF has no ToUnicode map, and without FreeType (libfreetype-dev) this build cannot "
-                    "read its glyph numbers:\n" << text;
+                    "read its glyph numbers:\n"
+                 << text;
   }
   auto holds = [&](const std::string& line) {
     const std::string glyphs = AsTexttopdfGlyphs(line);
     return text.find(line) != std::string::npos || (!glyphs.empty() && text.find(glyphs) != std::string::npos);
   };
-  EXPECT_TRUE(holds("Hallo Drucker äöü Zeile 1")) << text << "\nglyphs wanted: " << AsTexttopdfGlyphs("Hallo Drucker äöü Zeile 1");
+  EXPECT_TRUE(holds("Hallo Drucker äöü Zeile 1"))
+      << text << "\nglyphs wanted: " << AsTexttopdfGlyphs("Hallo Drucker äöü Zeile 1");
   EXPECT_TRUE(holds("Zeile 2")) << text;
   EXPECT_EQ(PdfPages(pdf), 1) << "the form feed at the end makes no blank page";
   ASSERT_TRUE(peer.Text("weiter"));
