@@ -4,6 +4,7 @@
 
 #include "common/ComPorts.h"
 #include "common/Cp437.h"
+#include "platform/linux/PrinterSetting.h"
 
 namespace platform::linux_host {
 namespace {
@@ -59,6 +60,7 @@ HostSettings HostSettings::FromEnvironment(const std::string& startDirectory) {
                          " ist nicht erlaubt.\nM\xc3\xb6glich sind ZEBTERM_STATUS=off (keine Statuszeile) und on.";
     }
   }
+  if (settings.problem.empty()) settings.problem = PrinterSetting::From(settings.printer).problem;
   return settings;
 }
 

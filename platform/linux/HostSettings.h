@@ -14,7 +14,7 @@ struct HostSettings {
   std::array<std::string, 4> serialDevices;              // COM1..COM4
   std::array<bool, 4> serialFromEnvironment{};           // set by ZEBTERM_COMn rather than the default
   std::array<std::optional<std::string>, 5> driveRoots;  // A..E; unmapped when empty
-  std::optional<std::string> printer;                    // a path or "|command"; unset: the spooler
+  std::optional<std::string> printer;                    // ZEBTERM_LPT1 as set (see PrinterSetting); unset: the spooler
   std::optional<std::string> tracePath;
   // ZEBTERM_LINES=exact: the modem lines change around every byte, as the driver writes them.
   bool exactLines = false;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 extern char** environ;
 
@@ -29,10 +30,14 @@ int MakePipe(int (&fds)[2]) {
   return error;
 }
 
-void PrepareFiles(posix_spawn_file_actions_t& actions, int input) {
+void PrepareFiles(posix_spawn_file_actions_t& actions, int input, int output) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  if (output >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
 #if defined(__GLIBC__) && __GLIBC_PREREQ(2, 34)
   // Our descriptors are close-on-exec already; this also keeps out any a
@@ -57,16 +62,28 @@ void PrepareAttributes(posix_spawnattr_t& attributes) {
 
 }  // namespace
 
-int StartPrintCommand(const std::string& program, const std::vector<std::string>& argv, PrintProcess& process) {
+int StartPrintCommand(const std::string& program, const std::vector<std::string>& argv, PrintProcess& process,
+                      bool keepOutput) {
   int fds[2];
   if (int error = MakePipe(fds); error != 0) return error;
+  int answer[2] = {-1, -1};
+  if (keepOutput) {
+    // Only our end waits for nothing; the command writes as it always does.
+    if (pipe2(answer, O_CLOEXEC) != 0 || !SetFlag(answer[0], F_GETFL, F_SETFL, O_NONBLOCK)) {
+      const int error = errno;
+      for (int fd : {fds[0], fds[1], answer[0], answer[1]}) {
+        if (fd >= 0) close(fd);
+      }
+      return error;
+    }
+  }
   std::vector<char*> arguments;
   arguments.reserve(argv.size() + 1);
   for (const std::string& word : argv) arguments.push_back(const_cast<char*>(word.c_str()));
   arguments.push_back(nullptr);
 
   posix_spawn_file_actions_t actions;
-  PrepareFiles(actions, fds[0]);
+  PrepareFiles(actions, fds[0], answer[1]);
   posix_spawnattr_t attributes;
   PrepareAttributes(attributes);
   pid_t pid = -1;
@@ -74,13 +91,32 @@ int StartPrintCommand(const std::string& program, const std::vector<std::string>
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[0]);
+  if (answer[1] >= 0) close(answer[1]);
   if (error != 0) {
     close(fds[1]);
+    if (answer[0] >= 0) close(answer[0]);
     return error;
   }
   process.pid = pid;
   process.input = fds[1];
+  process.output = answer[0];
   return 0;
+}
+
+std::string ReadPrintOutput(int output) {
+  std::string text;
+  char buffer[4096];
+  while (text.size() < 65536) {
+    const ssize_t got = read(output, buffer, sizeof buffer);
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;
+    }
+  }
+  return text;
 }
 
 bool ReapIfEnded(pid_t pid, bool& exitedCleanly) {

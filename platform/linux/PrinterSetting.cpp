@@ -52,9 +52,25 @@ std::size_t TakeWord(std::string_view text, std::size_t at, std::string& word) {
 PrinterSetting PrinterSetting::From(const std::optional<std::string>& value) {
   PrinterSetting setting;
   if (!value || value->empty()) return setting;
-  if ((*value)[0] == '|') {
+  const std::string_view text = *value;
+  if (text[0] == '|') {
     setting.kind = Kind::Command;
-    setting.argv = SplitCommandLine(std::string_view(*value).substr(1));
+    setting.argv = SplitCommandLine(text.substr(1));
+  } else if (text.rfind("lp:", 0) == 0) {
+    setting.queue = text.substr(3);
+    // The queue goes to lp as the word after -d; one that starts with a dash
+    // would be read as an option instead.
+    if (setting.queue.empty() || setting.queue[0] == '-') {
+      setting.problem = "zebterm: ZEBTERM_LPT1=" + *value +
+                        " ist nicht erlaubt.\nNach lp: steht der Name einer Warteschlange, der nicht mit - beginnt"
+                        " (lpstat -p zeigt sie).";
+    }
+  } else if (text.rfind("pdf:", 0) == 0) {
+    setting.kind = Kind::Pdf;
+    setting.path = text.substr(4);
+    if (setting.path.empty()) {
+      setting.problem = "zebterm: ZEBTERM_LPT1=pdf: nennt kein Verzeichnis.\nBeispiel: ZEBTERM_LPT1=pdf:$HOME/Druck";
+    }
   } else {
     setting.kind = Kind::Path;
     setting.path = *value;

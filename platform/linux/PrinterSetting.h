@@ -7,14 +7,22 @@
 
 namespace platform::linux_host {
 
-// Where the host's LPT1 goes, as ZEBTERM_LPT1 names it: a path (a printer
-// device or a file), "|command" (a command that takes each print job on its
-// standard input), or, when nothing is set, the system's print spooler.
+// Where the host's LPT1 goes, as ZEBTERM_LPT1 names it:
+// - nothing, or "lp:QUEUE": the system's print spooler (its default
+//   destination, or that queue), each job as UTF-8 text (PrintoutText);
+// - "|command": a command that takes each job's bytes on its standard input;
+// - "pdf:DIR": each job as a PDF file of its own in DIR;
+// - anything else: a path, a printer device or a file, that gets the bytes.
 struct PrinterSetting {
-  enum class Kind { Spooler, Path, Command };
+  enum class Kind { Spooler, Path, Command, Pdf };
   Kind kind = Kind::Spooler;
-  std::string path;               // Path
+  std::string path;               // Path; Pdf: the directory
+  std::string queue;              // Spooler: the queue; empty for the default destination
   std::vector<std::string> argv;  // Command; empty when the command is blank
+  // German UTF-8, for the user before the title screen: why the setting
+  // cannot be used (a queue that is missing or could be taken for an
+  // option); empty when it can.
+  std::string problem;
 
   static PrinterSetting From(const std::optional<std::string>& value);
 };

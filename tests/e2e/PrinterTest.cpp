@@ -84,7 +84,7 @@ TEST_F(Printer, CommandGetsOneJobPerOpeningOnItsStandardInput) {
 
 struct Failure {
   const char* name;
-  std::string setting;  // relative to the scratch directory unless it starts with |
+  std::string setting;  // relative to the scratch directory unless it starts with | (pdf:DIR: DIR is)
 };
 
 void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
@@ -93,7 +93,13 @@ class FailingPrinter : public Printer, public ::testing::WithParamInterface<Fail
 
 TEST_P(FailingPrinter, ChangesNeitherTheScreenNorTheStatusOfTheFileCommands) {
   const std::string setting = GetParam().setting;
-  printerSetting = setting[0] == '|' ? setting : Host(setting);
+  if (setting[0] == '|') {
+    printerSetting = setting;
+  } else if (setting.rfind("pdf:", 0) == 0) {
+    printerSetting = "pdf:" + Host(setting.substr(4));
+  } else {
+    printerSetting = Host(setting);
+  }
   ASSERT_TRUE(WriteHostFile(Host("DA.TXT"), "da"));
   ASSERT_NO_FATAL_FAILURE(Connect());
 
@@ -118,7 +124,8 @@ TEST_P(FailingPrinter, ChangesNeitherTheScreenNorTheStatusOfTheFileCommands) {
 INSTANTIATE_TEST_SUITE_P(Settings, FailingPrinter,
                          ::testing::Values(Failure{"MissingDirectory", "fehlt/drucker.out"},
                                            Failure{"CommandThatEndsAtOnce", "|false"},
-                                           Failure{"CommandThatIsNotThere", "|fehlt-ein-druckprogramm"}),
+                                           Failure{"CommandThatIsNotThere", "|fehlt-ein-druckprogramm"},
+                                           Failure{"MissingPdfDirectory", "pdf:fehlt"}),
                          [](const ::testing::TestParamInfo<Failure>& failure) { return std::string(failure.param.name); });
 
 }  // namespace

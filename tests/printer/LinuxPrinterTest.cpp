@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -15,6 +17,7 @@
 #include "common/Stop.h"
 #include "platform/linux/HostSignals.h"
 #include "platform/linux/LinuxPrinter.h"
+#include "platform/linux/PdfPrintout.h"
 #include "platform/linux/PrinterSetting.h"
 
 namespace {
@@ -208,21 +211,131 @@ TEST_F(LinuxPrinterTest, ACommandThatIsMissingOrEndsEarlyFailsItsJob) {
   EXPECT_EQ(printer->CloseJob(job), WriteFault);
 }
 
-TEST_F(LinuxPrinterTest, WithoutASettingTheSpoolerTakesTheJobAndWithoutOneThereIsNoPrinter) {
-  const fs::path lprDir = dir_ / "a", lpDir = dir_ / "b", emptyDir = dir_ / "leer";
-  for (const fs::path& d : {lprDir, lpDir, emptyDir}) fs::create_directory(d);
-  const std::string body = "cat > \"$(dirname \"$0\")/../$(basename \"$0\").out\"\n";
-  Script("a/lpr", body);
-  Script("a/lp", body);  // never used while lpr is there
-  Script("b/lp", body);
+// A spooler that notes its words and its input beside itself and answers as lp does.
+constexpr const char* Spooler =
+    "d=$(dirname \"$0\")/..\n"
+    "printf '%s\\n' \"$@\" > \"$d/$(basename \"$0\").args\"\n"
+    "cat > \"$d/$(basename \"$0\").out\"\n"
+    "echo 'request id is buero-12 (1 file(s))'\n";
 
-  PrintJob(*Printer(std::nullopt, emptyDir.string() + ":" + lprDir.string()), "an lpr");
-  PrintJob(*Printer(std::nullopt, lpDir.string()), "an lp");
-  EXPECT_EQ(Slurp(dir_ / "lpr.out"), "an lpr");
-  EXPECT_EQ(Slurp(dir_ / "lp.out"), "an lp");
+const char* const TextOptions =
+    "-o\ndocument-format=text/plain;charset=utf-8\n-o\ncpi=12\n-o\nlpi=7\n"
+    "-o\npage-left=57\n-o\npage-right=57\n-o\npage-top=72\n-o\npage-bottom=91\n";
 
+TEST_F(LinuxPrinterTest, TheSpoolerGetsEachJobAsUtf8TextAndItsAnswerNamesTheJob) {
+  const fs::path both = dir_ / "a", lprOnly = dir_ / "b", none = dir_ / "leer";
+  for (const fs::path& d : {both, lprOnly, none}) fs::create_directory(d);
+  Script("a/lp", Spooler);
+  Script("a/lpr", Spooler);  // never used while lp is there
+  Script("b/lpr", Spooler);
+
+  auto printer = Printer(std::nullopt, none.string() + ":" + both.string());
+  PrintJob(*printer, "\x1b@\x1b" "EHallo \x84\x94\x81\x1b" "F\r\nZeile 2\r\n\x0c");
+  EXPECT_EQ(Slurp(dir_ / "lp.out"), "Hallo äöü\nZeile 2\n\f");
+  EXPECT_EQ(Slurp(dir_ / "lp.args"), std::string("-t\nzebterm\n") + TextOptions);
+  EXPECT_EQ(printer->Activity().lastJob, "Auftrag buero-12");
+  EXPECT_EQ(printer->Activity().jobsEnded, 1u);
+  EXPECT_FALSE(fs::exists(dir_ / "lpr.out"));
+
+  PrintJob(*Printer("lp:buero", both.string()), "x");
+  EXPECT_EQ(Slurp(dir_ / "lp.args"), std::string("-d\nbuero\n-t\nzebterm\n") + TextOptions);
+  PrintJob(*Printer("lp:buero", lprOnly.string()), "nur lpr");
+  EXPECT_EQ(Slurp(dir_ / "lpr.args"), std::string("-P\nbuero\n-T\nzebterm\n") + TextOptions);
+  EXPECT_EQ(Slurp(dir_ / "lpr.out"), "nur lpr\n");
+
+  auto nothing = Printer(std::nullopt, none.string());
   int job = -1;
-  EXPECT_EQ(Printer(std::nullopt, emptyDir.string())->OpenJob(job), NotReady);
+  EXPECT_EQ(nothing->OpenJob(job), NotReady);
+  EXPECT_NE(nothing->Activity().problem, "");
+}
+
+TEST_F(LinuxPrinterTest, WhatTheSpoolerRefusesIsTheProblemAndTheNextGoodJobClearsIt) {
+  Script("lp", "cat > /dev/null\necho 'lp: The printer or class does not exist.' >&2\nexit 1\n");
+  auto printer = Printer("lp:fehlt", dir_.string());
+  int job = -1;
+  ASSERT_EQ(printer->OpenJob(job), platform::DosOk);
+  const std::uint8_t byte = 'x';
+  ASSERT_EQ(printer->WriteJob(job, std::span(&byte, 1)), platform::DosOk);
+  EXPECT_EQ(printer->CloseJob(job), WriteFault);
+  EXPECT_EQ(printer->Activity().problem, "Drucker: lp: The printer or class does not exist.");
+  EXPECT_EQ(printer->Activity().lastJob, "an lp");
+
+  Script("lp", Spooler);
+  PrintJob(*printer, "y");
+  EXPECT_EQ(printer->Activity().problem, "");
+  EXPECT_EQ(printer->Activity().lastJob, "Auftrag buero-12");
+}
+
+struct SettingCase {
+  const char* value;
+  bool refused;
+};
+
+TEST(PrinterSetting, AQueueThatIsMissingOrLooksLikeAnOptionAndAPdfWithoutDirectoryAreRefused) {
+  using platform::linux_host::PrinterSetting;
+  const std::vector<SettingCase> cases = {{"lp:", true},        {"lp:-oraw", true}, {"lp:--", true},
+                                          {"pdf:", true},       {"lp:buero", false}, {"lp:b\xc3\xbcro-2", false},
+                                          {"pdf:druck", false}, {"|lp -o raw", false}, {"/dev/usb/lp0", false}};
+  for (const SettingCase& c : cases) {
+    EXPECT_EQ(PrinterSetting::From(std::string(c.value)).problem.empty(), !c.refused) << c.value;
+  }
+  EXPECT_EQ(PrinterSetting::From(std::string("lp:buero")).queue, "buero");
+  EXPECT_EQ(PrinterSetting::From(std::string("pdf:/x")).kind, PrinterSetting::Kind::Pdf);
+}
+
+TEST_F(LinuxPrinterTest, EachPdfJobIsANewFileNamedByItsTimeAndAMissingDirectoryIsTheProblem) {
+  const fs::path pdfDir = dir_ / "pdf";
+  auto printer = Printer("pdf:" + pdfDir.string());
+  int job = -1;
+  if (!platform::linux_host::PdfPrintout::Available()) {
+    EXPECT_EQ(printer->OpenJob(job), NotReady);
+    EXPECT_EQ(printer->Activity().problem, "Drucker: PDF geht nicht, zebterm ist ohne cairo und pango gebaut");
+    GTEST_SKIP() << "zebterm is built without cairo and pango: no PDF to check";
+  }
+  ASSERT_EQ(printer->OpenJob(job), platform::DosOk);
+  const std::uint8_t byte = 'x';
+  EXPECT_NE(printer->WriteJob(job, std::span(&byte, 1)), platform::DosOk);
+  EXPECT_EQ(printer->Activity().problem, "Drucker: Verzeichnis " + pdfDir.string() + " fehlt");
+  EXPECT_EQ(printer->WriteJob(job, std::span(&byte, 1)), WriteFault) << "the rest of the job goes nowhere";
+  EXPECT_EQ(printer->CloseJob(job), platform::DosOk);
+  EXPECT_EQ(printer->Activity().lastJob, "");
+
+  fs::create_directory(pdfDir);
+  PrintJob(*printer, "eins\r\n");
+  const std::string first = printer->Activity().lastJob;
+  PrintJob(*printer, "");
+  PrintJob(*printer, "zwei\x0c");
+  EXPECT_EQ(printer->Activity().problem, "") << "printing works again";
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::directory_iterator(pdfDir)) files.push_back("PDF " + entry.path().string());
+  ASSERT_EQ(files.size(), 2u) << "one file a job that printed";
+  EXPECT_NE(first, printer->Activity().lastJob);
+  for (const std::string& made : {first, printer->Activity().lastJob}) {
+    EXPECT_NE(std::find(files.begin(), files.end(), made), files.end()) << made;
+  }
+  for (const fs::directory_entry& entry : fs::directory_iterator(pdfDir)) {
+    const fs::path& file = entry.path();
+    EXPECT_EQ(Slurp(file).substr(0, 5), "%PDF-") << file;
+    EXPECT_EQ(file.filename().string().rfind("druck-", 0), 0u) << file;
+  }
+}
+
+TEST_F(LinuxPrinterTest, AJobFileNeverReplacesOrFollowsWhatIsThere) {
+  const std::time_t when = 1798000000;
+  std::string first, path;
+  const int fd = platform::linux_host::CreateJobFile(dir_.string(), when, first);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  std::ofstream(first) << "alt";
+  const std::string second = first.substr(0, first.size() - 4) + "-2.pdf";
+  fs::create_symlink(dir_ / "anderswo", second);
+  const int third = platform::linux_host::CreateJobFile(dir_.string(), when, path);
+  ASSERT_GE(third, 0);
+  close(third);
+  EXPECT_EQ(path, first.substr(0, first.size() - 4) + "-3.pdf");
+  EXPECT_EQ(Slurp(first), "alt");
+  EXPECT_FALSE(fs::exists(dir_ / "anderswo"));
+  EXPECT_TRUE(std::regex_match(fs::path(first).filename().string(), std::regex(R"(druck-\d{4}-\d\d-\d\d-\d{6}\.pdf)")));
 }
 
 // Fills the pipe of a command that never reads until the program stops, then
