@@ -83,6 +83,7 @@ StatusLine::StatusLine(Sources sources, std::function<Clock::time_point()> clock
 void StatusLine::FileCommandDone(const FileEvent& event) {
   last_ = event;
   changed_ = true;
+  fileEvent_ = ++events_;
   if (!IsBlockCommand(event.code)) {
     // A file closed, erased or bound anew ends what moved through its slot.
     if (transfer_.active && event.slot == transfer_.slot) transfer_.active = false;
@@ -121,6 +122,9 @@ StatusLine::Snapshot StatusLine::Take() const {
 std::optional<StatusLine::Clock::time_point> StatusLine::Tick(const std::function<void(const Texts&)>& show) {
   const Clock::time_point now = clock_();
   if (Snapshot snapshot = Take(); !(snapshot == seen_)) {
+    const bool printer = snapshot.printing != seen_.printing || snapshot.jobBytes != seen_.jobBytes ||
+                         snapshot.jobsEnded != seen_.jobsEnded || snapshot.problemSize != seen_.problemSize;
+    if (printer) printerEvent_ = ++events_;
     seen_ = std::move(snapshot);
     changed_ = true;
   }
@@ -154,14 +158,17 @@ StatusLine::Texts StatusLine::Compose(Clock::time_point now) const {
   if (last_ && !(transfer_.any && IsBlockCommand(last_->code) && last_->slot == transfer_.slot)) {
     Join(activity, Separator, CommandText());
   }
+  const std::string printer = PrinterText();
+  const bool printerFirst = printerEvent_ > fileEvent_;
   Texts texts;
   Join(texts.row, Separator, PortText(false));
-  Join(texts.row, Separator, activity);
-  Join(texts.row, Separator, PrinterText());
+  Join(texts.row, Separator, printerFirst ? printer : activity);
+  Join(texts.row, Separator, printerFirst ? activity : printer);
   Join(texts.row, Separator, SlotsText());
+  const std::string briefActivity = transfer_.any ? TransferText(now) : last_ ? CommandText() : "";
   Join(texts.title, TitleSeparator, PortText(true));
-  Join(texts.title, TitleSeparator, transfer_.any ? TransferText(now) : last_ ? CommandText() : "");
-  if (seen_.printing || seen_.problemSize > 0) Join(texts.title, TitleSeparator, PrinterText());
+  Join(texts.title, TitleSeparator, printerFirst ? printer : briefActivity);
+  Join(texts.title, TitleSeparator, printerFirst ? briefActivity : printer);
   return texts;
 }
 

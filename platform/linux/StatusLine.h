@@ -92,6 +92,10 @@ class StatusLine : public FileWatcher {
   Sources sources_;
   std::function<Clock::time_point()> clock_;
   bool changed_ = true;
+  // Which came last, a file command or a change of the printer: it goes first.
+  std::uint64_t events_ = 0;
+  std::uint64_t fileEvent_ = 0;
+  std::uint64_t printerEvent_ = 0;
   std::optional<Clock::time_point> shown_;
   Snapshot seen_;
   std::optional<FileEvent> last_;

@@ -125,7 +125,17 @@ TEST(StatusLine, SaysWhatTheSessionIsDoing) {
          s.printer.jobsEnded = 1;
          s.printer.lastJob = "Auftrag buero-12";
        },
-       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 Gedruckt: Auftrag buero-12", "COM1"},
+       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 Gedruckt: Auftrag buero-12", "COM1 \xc2\xb7 Gedruckt: Auftrag buero-12"},
+      {"what happened last goes first: a file command, then a print job ended",
+       [](Session& s) {
+         s.Command(CommandCode::CloseFile, 1, 103);
+         s.Tick();
+         s.now += 1s;
+         s.printer.jobsEnded = 1;
+         s.printer.lastJob = "PDF /tmp/druck.pdf";
+       },
+       "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 Gedruckt: PDF /tmp/druck.pdf \xe2\x94\x82 Schlie\xc3\x9f" "en #1: Fehler 103",
+       "COM1 \xc2\xb7 Gedruckt: PDF /tmp/druck.pdf \xc2\xb7 Schlie\xc3\x9f" "en #1: Fehler 103"},
       {"a printer that cannot work as set up",
        [](Session& s) { s.printer.problem = "Drucker: Verzeichnis /x fehlt"; },
        "COM1 /dev/ttyUSB0 57600 \xe2\x94\x82 Drucker: Verzeichnis /x fehlt", "COM1 \xc2\xb7 Drucker: Verzeichnis /x fehlt"},

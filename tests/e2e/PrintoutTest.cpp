@@ -100,6 +100,10 @@ TEST_F(Printout, EachJobBecomesAPdfWithItsTextItsPagesAndTheUmlautsAndBoxLines) 
   ASSERT_TRUE(peer.PrinterReopen());
   ASSERT_EQ(peer.GetStatus(Patience), 0) << "printing leaves the status alone";
   ASSERT_TRUE(Eventually([&] { return Files(dir).size() == 2; }, Patience));
+  // The status says where the last job went; in 80x25 it is the title's.
+  EXPECT_TRUE(Eventually([&] { return tmux.Query("#{pane_title}").find("Gedruckt: PDF " + dir + "/druck-") != std::string::npos; },
+                         Patience))
+      << tmux.Query("#{pane_title}");
   ASSERT_TRUE(peer.Quit());
   EXPECT_EQ(tmux.WaitForExit(Patience), 0);
   ASSERT_EQ(Files(dir).size(), 2u) << "the empty opening after the last reopen makes no file";
