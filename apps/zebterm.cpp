@@ -127,10 +127,7 @@ int Serve(const std::string& commandTail, std::string& notes) {
   printerChannel.ServeOn(commands);
   terminal::FileSlotTable fileSlots(link, dos);
   fileSlots.ServeOn(commands);
-  host::StatusLine status({[&] {
-                             const host::LinuxUart::PortView port = uart.Port();
-                             return host::StatusLine::Port{port.com, port.device, port.baud};
-                           },
+  host::StatusLine status({[&] { return uart.Port(); },
                            [&](std::uint8_t slot) -> std::optional<std::string_view> {
                              const terminal::FileSlot* held = fileSlots.Slot(slot);
                              if (held == nullptr || !held->open) return std::nullopt;

@@ -114,7 +114,9 @@ StatusLine::Snapshot StatusLine::Take() const {
     snapshot.printing = printer->printing;
     snapshot.jobBytes = printer->jobBytes;
     snapshot.jobsEnded = printer->jobsEnded;
-    snapshot.problemSize = printer->problem.size();
+    // Texts are compared before they are copied: they change only with a job.
+    snapshot.lastJob = printer->lastJob == seen_.lastJob ? seen_.lastJob : printer->lastJob;
+    snapshot.problem = printer->problem == seen_.problem ? seen_.problem : printer->problem;
   }
   return snapshot;
 }
@@ -123,7 +125,8 @@ std::optional<StatusLine::Clock::time_point> StatusLine::Tick(const std::functio
   const Clock::time_point now = clock_();
   if (Snapshot snapshot = Take(); !(snapshot == seen_)) {
     const bool printer = snapshot.printing != seen_.printing || snapshot.jobBytes != seen_.jobBytes ||
-                         snapshot.jobsEnded != seen_.jobsEnded || snapshot.problemSize != seen_.problemSize;
+                         snapshot.jobsEnded != seen_.jobsEnded || snapshot.lastJob != seen_.lastJob ||
+                         snapshot.problem != seen_.problem;
     if (printer) printerEvent_ = ++events_;
     seen_ = std::move(snapshot);
     changed_ = true;
@@ -153,10 +156,12 @@ std::optional<StatusLine::Clock::time_point> StatusLine::Tick(const std::functio
 }
 
 StatusLine::Texts StatusLine::Compose(Clock::time_point now) const {
-  std::string activity = transfer_.any ? TransferText(now) : "";
+  const std::string transfer = transfer_.any ? TransferText(now) : "";
+  const std::string command = last_ ? CommandText() : "";
+  std::string activity = transfer;
   // A block of the transfer shown is told by the transfer itself.
-  if (last_ && !(transfer_.any && IsBlockCommand(last_->code) && last_->slot == transfer_.slot)) {
-    Join(activity, Separator, CommandText());
+  if (!(transfer_.any && last_ && IsBlockCommand(last_->code) && last_->slot == transfer_.slot)) {
+    Join(activity, Separator, command);
   }
   const std::string printer = PrinterText();
   const bool printerFirst = printerEvent_ > fileEvent_;
@@ -165,7 +170,7 @@ StatusLine::Texts StatusLine::Compose(Clock::time_point now) const {
   Join(texts.row, Separator, printerFirst ? printer : activity);
   Join(texts.row, Separator, printerFirst ? activity : printer);
   Join(texts.row, Separator, SlotsText());
-  const std::string briefActivity = transfer_.any ? TransferText(now) : last_ ? CommandText() : "";
+  const std::string& briefActivity = transfer_.any ? transfer : command;
   Join(texts.title, TitleSeparator, PortText(true));
   Join(texts.title, TitleSeparator, printerFirst ? printer : briefActivity);
   Join(texts.title, TitleSeparator, printerFirst ? briefActivity : printer);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/FileWatcher.h"
+#include "platform/linux/LinuxUart.h"
 #include "platform/linux/PrinterActivity.h"
 
 namespace platform::linux_host {
@@ -29,11 +30,7 @@ class StatusLine : public FileWatcher {
   // Between the sections of the row: a box line, as the remote system's own screens draw them.
   static constexpr std::string_view Separator = " \xe2\x94\x82 ";
 
-  struct Port {
-    int com = 0;  // 0: no port opened yet
-    std::string_view device;
-    int baud = 0;  // 0: not set yet
-  };
+  using Port = LinuxUart::PortView;
   struct Sources {
     std::function<Port()> port;
     // The name of what a slot holds open, in CP437 as the remote system sent it; none when the slot is not open.
@@ -77,7 +74,8 @@ class StatusLine : public FileWatcher {
     bool printing = false;
     std::uint64_t jobBytes = 0;
     std::uint64_t jobsEnded = 0;
-    std::size_t problemSize = 0;
+    std::string lastJob;
+    std::string problem;
     bool operator==(const Snapshot&) const = default;
   };
 

@@ -206,6 +206,17 @@ TEST(StatusLine, APrinterOrAPortChangeIsShownWithoutAFileCommand) {
   session.Tick();
   ASSERT_EQ(session.shown.size(), 3u);
   EXPECT_EQ(session.shown.back().row, "COM1 /dev/ttyUSB0 9600 \xe2\x94\x82 Drucker: 10 B");
+  // The spooler names the job only after the job has ended.
+  session.now += 1s;
+  session.printer.printing = false;
+  session.printer.jobsEnded = 1;
+  session.printer.lastJob = "an lp";
+  session.Tick();
+  session.now += 1s;
+  session.printer.lastJob = "Auftrag buero-12";
+  session.Tick();
+  ASSERT_EQ(session.shown.size(), 5u);
+  EXPECT_EQ(session.shown.back().title, "COM1 \xc2\xb7 Gedruckt: Auftrag buero-12");
 }
 
 }  // namespace
